@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace veltu {
+
+// Bytes indexed (1 To rows, 1 To cols), each 0 or 1: species in rows, sites in
+// columns. Stored row by row in one block.
+class PresenceAbsenceMatrix {
+ public:
+  PresenceAbsenceMatrix() = default;
+  // Raises the subscript error when rows or cols is below 1, as dimensioning
+  // an array (1 To 0) would.
+  PresenceAbsenceMatrix(std::int32_t rows, std::int32_t cols);
+
+  std::int32_t Rows() const { return mRows; }
+  std::int32_t Cols() const { return mCols; }
+
+  // Unchecked access for hot loops; callers validate indices once.
+  std::uint8_t& operator()(std::int32_t i, std::int32_t k) {
+    return mCells[static_cast<std::size_t>(i - 1) * mCols + (k - 1)];
+  }
+  std::uint8_t operator()(std::int32_t i, std::int32_t k) const {
+    return mCells[static_cast<std::size_t>(i - 1) * mCols + (k - 1)];
+  }
+
+  // Checked access: raises the subscript error outside the bounds.
+  std::uint8_t At(std::int32_t i, std::int32_t k) const;
+  void Set(std::int32_t i, std::int32_t k, std::uint8_t value);
+
+  bool operator==(const PresenceAbsenceMatrix&) const = default;
+
+ private:
+  std::int32_t mRows = 0;
+  std::int32_t mCols = 0;
+  std::vector<std::uint8_t> mCells;
+};
+
+}  // namespace veltu
