@@ -1,0 +1,7 @@
+#include "RunController.h"
+
+namespace veltu {
+
+void RunFromMainWindow(frmMain&) {}
+
+}  // namespace veltu
