@@ -1,13 +1,29 @@
 #pragma once
 
+#include "Distribution_Functions.h"
 #include "PresenceAbsenceMatrix.h"
 #include "ProgramState.h"
 #include "RunSettings.h"
+#include "UniformGenerator.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace veltu {
+
+// A dependent species is this many times as likely to occur where its partner
+// is absent as where the partner occurs (before any correction).
+inline constexpr double kInteractionStrength = 2.0;
+// A simulated matrix counts as a rejection when its p-value is at most this.
+inline constexpr double kSignificanceLevel = 0.05;
+// The value the generator is reset with at the start of every Run.
+inline constexpr std::int32_t kGeneratorResetValue = -100;
+// A simulated matrix's test runs this many times TestIterations statistics.
+inline constexpr std::int32_t kSimulationIterationFactor = 10;
+// The cancel mark that the progress display sets when the user cancels.
+inline constexpr const char* kCancelMark = "Cancel";
 
 // Error-rate simulation (first stage of a Run): seeds the generator, selects
 // the scenarios from the choices and fills the table. Reads and writes the run
@@ -17,10 +33,39 @@ namespace veltu {
 ErrorRateTable SimulateErrorRates(ProgramState& state, const HypothesisChoices& choices,
                                   RunProgress& progress, const Clock& clock);
 
+// Share of MatricesPerDistribution matrices drawn from the chances p (and c
+// for the dependent species) whose p-value is at most 0.05.
+double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities& p,
+                             const ConditionalProbabilities& c, double share,
+                             RunProgress& progress);
+
 // P-value estimate of the observed matrix (second stage of a Run): ten p-value
 // runs continuing the generator's stream, then the bootstrap interval.
 PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& observed,
                              RunProgress& progress);
+
+// 95% percentile bootstrap interval of the mean of values[0 .. n-1]: 1000
+// resample means of n draws each, the 25th and the 975th of them sorted.
+// Returns (low end, high end).
+std::array<double, 2> BootstrapInterval(UniformGenerator& generator,
+                                        std::span<const double> values, std::int32_t n);
+
+// Sorts list[lo .. hi] ascending in place (positions counted from 0).
+void QuickSort(std::span<double> list, std::int32_t lo, std::int32_t hi);
+
+// Chances of each dependent (even-numbered) species given its partner, the
+// species just before it, over settings.NumSpecies x settings.NumSites.
+ConditionalProbabilities BuildInteractionProbabilities(const RunSettings& settings,
+                                                       const OccurrenceProbabilities& p,
+                                                       double strength);
+
+// Whether the null hypothesis (NullHypothesisCode) holds for the pattern p.
+bool NullHoldsForDistribution(const RunSettings& settings, std::int32_t nullHypothesisCode,
+                              const OccurrenceProbabilities& p);
+
+// Whether the null hypothesis holds for the ProportionLevel's share of
+// interacting species.
+bool NullHoldsForProportion(std::int32_t nullHypothesisCode, std::int32_t proportionLevel);
 
 struct RunResults {
   ErrorRateTable Table;

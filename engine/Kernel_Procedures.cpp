@@ -1,0 +1,290 @@
+#include "Kernel_Procedures.h"
+
+#include "PValue_Function.h"
+#include "VeltuError.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace veltu {
+
+namespace {
+
+std::int32_t AddChecked(std::int32_t a, std::int32_t b) {
+  std::int32_t result;
+  if (__builtin_add_overflow(a, b, &result)) RaiseError(kErrOverflow);
+  return result;
+}
+
+std::int32_t MulChecked(std::int32_t a, std::int32_t b) {
+  std::int32_t result;
+  if (__builtin_mul_overflow(a, b, &result)) RaiseError(kErrOverflow);
+  return result;
+}
+
+constexpr std::int32_t kBootstrapResamples = 1000;
+// The 95% interval's ends among the sorted resample means, counted from 1.
+constexpr std::int32_t kBootstrapLowPosition = 25;
+constexpr std::int32_t kBootstrapHighPosition = 975;
+constexpr std::int32_t kPValueRuns = 10;
+
+// The scenarios that the choices select: which distributions and levels, and
+// how many rows the table gets.
+struct ScenarioSelection {
+  std::int32_t NullHypothesisCode = 0;
+  std::array<bool, 13> Distributions{};  // element k for distribution k
+  std::array<bool, 4> Levels{};          // element p for level p
+  std::int32_t Count = 0;
+};
+
+ScenarioSelection SelectScenarios(const HypothesisChoices& choices) {
+  ScenarioSelection s;
+  const std::int32_t code = choices.NullHypothesisCode;
+  s.NullHypothesisCode = code >= 1 && code <= 3 ? code : 0;
+
+  for (std::int32_t p = 1; p <= 3; ++p) s.Levels[p] = true;
+  for (std::int32_t k = 1; k <= 12; ++k) s.Distributions[k] = true;
+
+  if (choices.chkAIn) {
+    s.Levels = {};
+    if (choices.optAIn0) s.Levels[1] = true;
+    if (choices.optAIn50) s.Levels[2] = true;
+    if (choices.optAIn100) s.Levels[3] = true;
+  }
+  if (choices.chkASiEq) {
+    for (std::int32_t k : {4, 5, 8, 9, 10, 11, 12}) s.Distributions[k] = false;
+  }
+  if (choices.chkASpEq) {
+    for (std::int32_t k : {6, 7, 8, 9, 10, 11, 12}) s.Distributions[k] = false;
+  }
+
+  // The main window guarantees one proportion option while the box is
+  // checked, so this is the distributions times 1 or times 3. Counting the
+  // selected levels keeps the table and the progress total equal to the
+  // rows actually simulated even for choices the window cannot produce.
+  std::int32_t distributions = 0;
+  for (std::int32_t k = 1; k <= 12; ++k) distributions += s.Distributions[k] ? 1 : 0;
+  std::int32_t levels = 0;
+  for (std::int32_t p = 1; p <= 3; ++p) levels += s.Levels[p] ? 1 : 0;
+  s.Count = distributions * levels;
+  return s;
+}
+
+}  // namespace
+
+ConditionalProbabilities BuildInteractionProbabilities(const RunSettings& settings,
+                                                       const OccurrenceProbabilities& p,
+                                                       double strength) {
+  ConditionalProbabilities c(settings.NumSpecies, settings.NumSites);
+  if (p.Species() < settings.NumSpecies || p.Sites() < settings.NumSites) {
+    RaiseError(kErrSubscriptOutOfRange);
+  }
+  const double d = strength;
+  for (std::int32_t i = 2; i <= settings.NumSpecies; i += 2) {
+    for (std::int32_t j = 1; j <= settings.NumSites; ++j) {
+      const double a = p(i, j);
+      const double b = p(i - 1, j);
+      double present = a / ((1.0 - b) * d + b);
+      double absent = present * d;
+      if (!(present <= 1.0 && absent <= 1.0)) {
+        // The factor d would push a chance above 1; use the largest factor
+        // that keeps both chances within [0, 1] while the species' overall
+        // chance stays a.
+        double r = std::fabs((a - b) / (1.0 - b));
+        const double s = b / (b + a - 1.0);
+        if (r > s) r = s;
+        present = a / ((1.0 - b) * r + b);
+        absent = r * present;
+      }
+      c(1, i, j) = present;
+      c(0, i, j) = absent;
+    }
+  }
+  return c;
+}
+
+bool NullHoldsForDistribution(const RunSettings& settings, std::int32_t nullHypothesisCode,
+                              const OccurrenceProbabilities& p) {
+  if (nullHypothesisCode != 2 && nullHypothesisCode != 3) return true;
+  if (p.Species() < settings.NumSpecies || p.Sites() < settings.NumSites) {
+    RaiseError(kErrSubscriptOutOfRange);
+  }
+  if (nullHypothesisCode == 2) {
+    for (std::int32_t i = 1; i <= settings.NumSpecies; ++i) {
+      for (std::int32_t j = 2; j <= settings.NumSites; ++j) {
+        if (p(i, j) != p(i, 1)) return false;
+      }
+    }
+  } else {
+    for (std::int32_t j = 1; j <= settings.NumSites; ++j) {
+      for (std::int32_t i = 2; i <= settings.NumSpecies; ++i) {
+        if (p(i, j) != p(1, j)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool NullHoldsForProportion(std::int32_t nullHypothesisCode, std::int32_t proportionLevel) {
+  if (nullHypothesisCode == 1) return ProportionInteracting(proportionLevel) == 0.0;
+  return true;
+}
+
+double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities& p,
+                             const ConditionalProbabilities& c, double share,
+                             RunProgress& progress) {
+  RunSettings& settings = state.Settings;
+  const std::int32_t species = settings.NumSpecies;
+  const std::int32_t sites = settings.NumSites;
+  if (p.Species() < species || p.Sites() < sites || c.Species() < species ||
+      c.Sites() < sites) {
+    RaiseError(kErrSubscriptOutOfRange);
+  }
+  // Even species up to this number depend on their partner.
+  const auto lastDependent =
+      static_cast<std::int32_t>(std::floor(static_cast<double>(species) * share));
+
+  double rejections = 0.0;
+  // Every cell is drawn anew for each matrix, so one matrix serves them all.
+  PresenceAbsenceMatrix x(species, sites);
+  for (std::int32_t m = 1; m <= settings.MatricesPerDistribution; ++m) {
+    settings.ProgressCount = AddChecked(settings.ProgressCount, 1);
+    progress.UpdateProgress();
+
+    for (std::int32_t i = 1; i <= species; ++i) {
+      const bool dependent = i % 2 == 0 && i <= lastDependent;
+      for (std::int32_t j = 1; j <= sites; ++j) {
+        const double q = dependent ? c(x(i - 1, j), i, j) : p(i, j);
+        const float u = state.Generator.Next();
+        x(i, j) = static_cast<float>(q) > u ? 1 : 0;
+      }
+    }
+
+    const std::int32_t iterations =
+        MulChecked(kSimulationIterationFactor, settings.TestIterations);
+    const PValueResult r =
+        PValue(state.Statistics, state.Generator, x, settings.StatisticCode, iterations);
+
+    if (progress.Tag() == kCancelMark) RaiseError(kErrCancel);
+    if (r.PValue <= kSignificanceLevel) rejections += 1.0;
+  }
+  // A share of no matrices has no meaning; the Run always simulates at least one.
+  if (settings.MatricesPerDistribution < 1) RaiseError(kErrDivisionByZero);
+  return rejections / settings.MatricesPerDistribution;
+}
+
+ErrorRateTable SimulateErrorRates(ProgramState& state, const HypothesisChoices& choices,
+                                  RunProgress& progress, const Clock& clock) {
+  RunSettings& settings = state.Settings;
+  static_cast<void>(state.Generator.Reset(kGeneratorResetValue));
+  state.Generator.Reseed(settings.SimulationSeed);
+
+  const ScenarioSelection selection = SelectScenarios(choices);
+  settings.ScenarioCount = selection.Count;
+  ErrorRateTable table(static_cast<std::size_t>(selection.Count));
+  settings.StartTime = clock.SecondsSinceMidnight();
+
+  std::size_t row = 0;
+  for (std::int32_t k = 1; k <= 12; ++k) {
+    if (!selection.Distributions[k]) continue;
+    const OccurrenceProbabilities p = BuildOccurrenceProbabilities(settings, k);
+    const ConditionalProbabilities c =
+        BuildInteractionProbabilities(settings, p, kInteractionStrength);
+    for (std::int32_t level = 1; level <= 3; ++level) {
+      if (!selection.Levels[level]) continue;
+      const double share = ProportionInteracting(level);
+      ErrorRateRow& out = table[row++];
+      out.ProportionLevel = level;
+      out.DistributionNumber = k;
+      const bool holdsForProportion = NullHoldsForProportion(selection.NullHypothesisCode, level);
+      const bool holdsForDistribution =
+          NullHoldsForDistribution(settings, selection.NullHypothesisCode, p);
+      out.NullHolds = holdsForProportion && holdsForDistribution;
+      out.RejectionRate = SimulateRejectionRate(state, p, c, share, progress);
+    }
+  }
+  return table;
+}
+
+std::array<double, 2> BootstrapInterval(UniformGenerator& generator,
+                                        std::span<const double> values, std::int32_t n) {
+  if (n < 1 || static_cast<std::size_t>(n) > values.size()) RaiseError(kErrSubscriptOutOfRange);
+  std::array<double, kBootstrapResamples> means;
+  for (double& mean : means) {
+    double sum = 0.0;
+    for (std::int32_t draw = 0; draw < n; ++draw) {
+      const double u = generator.Next();
+      const auto index = static_cast<std::int32_t>(u * n + 1.0);
+      sum += values[static_cast<std::size_t>(index - 1)];
+    }
+    mean = sum / n;
+  }
+  QuickSort(means, 0, kBootstrapResamples - 1);
+  return {means[kBootstrapLowPosition - 1], means[kBootstrapHighPosition - 1]};
+}
+
+// Partition exchange around the middle element's value. The smaller side is
+// sorted by recursion and the larger one by the loop, so the depth of
+// recursion stays logarithmic whatever the input.
+void QuickSort(std::span<double> list, std::int32_t lo, std::int32_t hi) {
+  if (lo >= hi) return;
+  if (lo < 0 || static_cast<std::size_t>(hi) >= list.size()) RaiseError(kErrSubscriptOutOfRange);
+  while (lo < hi) {
+    const double pivot = list[static_cast<std::size_t>(lo + (hi - lo) / 2)];
+    std::int32_t i = lo;
+    std::int32_t j = hi;
+    while (i <= j) {
+      while (list[static_cast<std::size_t>(i)] < pivot && i < hi) ++i;
+      while (pivot < list[static_cast<std::size_t>(j)] && j > lo) --j;
+      if (i <= j) {
+        std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(j)]);
+        ++i;
+        --j;
+      }
+    }
+    if (j - lo < hi - i) {
+      if (lo < j) QuickSort(list, lo, j);
+      lo = i;
+    } else {
+      if (i < hi) QuickSort(list, i, hi);
+      hi = j;
+    }
+  }
+}
+
+PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& observed,
+                             RunProgress& progress) {
+  RunSettings& settings = state.Settings;
+  settings.ProgressCount = AddChecked(settings.ProgressCount, 1);
+  progress.UpdateProgress();
+
+  PValueSummary summary{};
+  std::array<double, kPValueRuns> pValues{};
+  for (std::int32_t run = 0; run < kPValueRuns; ++run) {
+    const PValueResult r = PValue(state.Statistics, state.Generator, observed,
+                                  settings.StatisticCode, settings.TestIterations);
+    summary[0] += r.PValue;
+    summary[3] += r.Less;
+    summary[4] += r.Equal;
+    pValues[static_cast<std::size_t>(run)] = r.PValue;
+  }
+  summary[0] /= kPValueRuns;
+
+  const std::array<double, 2> interval =
+      BootstrapInterval(state.Generator, pValues, kPValueRuns);
+  summary[1] = interval[0];
+  summary[2] = interval[1];
+  return summary;
+}
+
+RunResults RunAnalysis(ProgramState& state, const HypothesisChoices& choices,
+                       const PresenceAbsenceMatrix& observed, RunProgress& progress,
+                       const Clock& clock) {
+  RunResults results;
+  results.Table = SimulateErrorRates(state, choices, progress, clock);
+  results.Summary = EstimatePValue(state, observed, progress);
+  return results;
+}
+
+}  // namespace veltu
