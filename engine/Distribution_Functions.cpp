@@ -3,6 +3,8 @@
 #include "VeltuError.h"
 
 #include <array>
+#include <new>
+#include <stdexcept>
 
 namespace veltu {
 
@@ -11,6 +13,18 @@ namespace {
 std::size_t CellCount(std::int32_t species, std::int32_t sites) {
   if (species < 1 || sites < 1) RaiseError(kErrSubscriptOutOfRange);
   return static_cast<std::size_t>(species) * static_cast<std::size_t>(sites);
+}
+
+// Zero-filled storage; a size beyond the memory at hand is the engine's
+// out-of-memory error, which the Run handles like any other failure.
+std::vector<double> Zeros(std::size_t count) {
+  try {
+    return std::vector<double>(count, 0.0);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    RaiseError(kErrOutOfMemory);
+  }
 }
 
 // Chance of each quadrant: top-left, top-right, bottom-left, bottom-right.
@@ -34,10 +48,10 @@ constexpr std::array<Quadrants, 12> kPatterns = {{
 }  // namespace
 
 OccurrenceProbabilities::OccurrenceProbabilities(std::int32_t species, std::int32_t sites)
-    : mSpecies(species), mSites(sites), mValues(CellCount(species, sites), 0.0) {}
+    : mSpecies(species), mSites(sites), mValues(Zeros(CellCount(species, sites))) {}
 
 ConditionalProbabilities::ConditionalProbabilities(std::int32_t species, std::int32_t sites)
-    : mSpecies(species), mSites(sites), mValues(2 * CellCount(species, sites), 0.0) {}
+    : mSpecies(species), mSites(sites), mValues(Zeros(2 * CellCount(species, sites))) {}
 
 double ProportionInteracting(std::int32_t proportionLevel) {
   switch (proportionLevel) {

@@ -131,6 +131,25 @@ bool NullHoldsForProportion(std::int32_t nullHypothesisCode, std::int32_t propor
   return true;
 }
 
+namespace detail {
+
+void DrawScenarioMatrix(UniformGenerator& generator, const OccurrenceProbabilities& p,
+                        const ConditionalProbabilities& c, std::int32_t lastDependent,
+                        PresenceAbsenceMatrix& x) {
+  const std::int32_t species = x.Rows();
+  const std::int32_t sites = x.Cols();
+  for (std::int32_t i = 1; i <= species; ++i) {
+    const bool dependent = i % 2 == 0 && i <= lastDependent;
+    for (std::int32_t j = 1; j <= sites; ++j) {
+      const double q = dependent ? c(x(i - 1, j), i, j) : p(i, j);
+      const float u = generator.Next();
+      x(i, j) = static_cast<float>(q) > u ? 1 : 0;
+    }
+  }
+}
+
+}  // namespace detail
+
 double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities& p,
                              const ConditionalProbabilities& c, double share,
                              RunProgress& progress) {
@@ -152,14 +171,7 @@ double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities&
     settings.ProgressCount = AddChecked(settings.ProgressCount, 1);
     progress.UpdateProgress();
 
-    for (std::int32_t i = 1; i <= species; ++i) {
-      const bool dependent = i % 2 == 0 && i <= lastDependent;
-      for (std::int32_t j = 1; j <= sites; ++j) {
-        const double q = dependent ? c(x(i - 1, j), i, j) : p(i, j);
-        const float u = state.Generator.Next();
-        x(i, j) = static_cast<float>(q) > u ? 1 : 0;
-      }
-    }
+    detail::DrawScenarioMatrix(state.Generator, p, c, lastDependent, x);
 
     const std::int32_t iterations =
         MulChecked(kSimulationIterationFactor, settings.TestIterations);

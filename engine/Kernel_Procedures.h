@@ -72,6 +72,18 @@ struct RunResults {
   PValueSummary Summary{};
 };
 
+namespace detail {
+
+// Draws every cell of x anew, species by species and site by site, one number
+// per cell: even species up to lastDependent from c given their partner's cell
+// just drawn, every other species from p. x gives the bounds, which p and c
+// must cover.
+void DrawScenarioMatrix(UniformGenerator& generator, const OccurrenceProbabilities& p,
+                        const ConditionalProbabilities& c, std::int32_t lastDependent,
+                        PresenceAbsenceMatrix& x);
+
+}  // namespace detail
+
 // A whole Run's engine work on one stream: SimulateErrorRates, then
 // EstimatePValue. The Run controller and the benchmarks both call this.
 RunResults RunAnalysis(ProgramState& state, const HypothesisChoices& choices,
