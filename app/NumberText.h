@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace veltu {
+
+// The number at the start of a text: leading blanks are skipped, then an
+// optional sign, digits with an optional decimal point ("." only) and an
+// optional exponent are read up to the first character that does not fit.
+// A text that does not begin with a number reads as 0 ("12abc" -> 12,
+// "abc" -> 0). A number beyond the range of a double reads as an infinity
+// of its sign.
+double LeadingNumber(const QString& text);
+
+// The default text of a number: up to 15 significant digits, no trailing
+// zeros, a whole number without a decimal point (12 -> "12", 2.5 -> "2.5",
+// 0.1 + 0.2 -> "0.3"); very large or very small magnitudes use an exponent
+// ("1e+15"). The decimal separator is ".", the one that LeadingNumber reads.
+QString DefaultNumberText(double value);
+
+}  // namespace veltu

@@ -1,0 +1,74 @@
+#include "NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace veltu {
+namespace {
+
+struct LeadingCase {
+  const char* text;
+  double expected;
+};
+
+TEST(LeadingNumberTest, ReadsTheNumberAtTheStartOfTheText) {
+  const LeadingCase cases[] = {
+      {"12abc", 12},     {"2.5", 2.5},     {"abc", 0},       {"", 0},
+      {" 7", 7},         {"\t 8x", 8},     {"-3", -3},       {"+4", 4},
+      {"3e9", 3e9},      {"1.5E-2", 0.015}, {"2e", 2},       {"2e+", 2},
+      {"007", 7},        {".5", 0.5},      {"5.", 5},        {"-.25", -0.25},
+      {"-", 0},          {".", 0},         {"+.e5", 0},      {"1 2", 1},
+      {"0x10", 0},       {"inf", 0},       {"nan", 0},       {"1,5", 1},
+      {"2147483647", 2147483647.0},        {"12 abc", 12},   {"-0", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromUtf8(c.text)), c.expected);
+  }
+}
+
+TEST(LeadingNumberTest, ANumberBeyondTheRangeOfADoubleReadsAsAnInfinity) {
+  EXPECT_EQ(LeadingNumber("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LeadingNumber("-1e999x"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LeadingNumber("1e-999"), 0.0);
+}
+
+struct TextCase {
+  double value;
+  const char* expected;
+};
+
+TEST(DefaultNumberTextTest, WritesUpToFifteenSignificantDigitsWithoutTrailingZeros) {
+  const TextCase cases[] = {
+      {12, "12"},
+      {7, "7"},
+      {2.5, "2.5"},
+      {-3, "-3"},
+      {0, "0"},
+      {-0.0, "0"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3.0, "0.333333333333333"},
+      {32767, "32767"},
+      {3e9, "3000000000"},
+      {123456789012345.0, "123456789012345"},
+      {0.05, "0.05"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(DefaultNumberText(c.value), QString::fromLatin1(c.expected));
+  }
+}
+
+TEST(DefaultNumberTextTest, ItsTextReadsBackAsTheSameNumberToFifteenDigits) {
+  const double values[] = {2.5, 1e15, 1e20, 1.25e-7, 98765.4321, -0.001};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    const double back = LeadingNumber(DefaultNumberText(v));
+    EXPECT_NEAR(back, v, std::abs(v) * 1e-14);
+  }
+}
+
+}  // namespace
+}  // namespace veltu
