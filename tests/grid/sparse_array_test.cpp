@@ -1,0 +1,241 @@
+#include "SparseArray.h"
+
+#include "../../engine/VeltuError.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <utility>
+
+namespace veltu {
+namespace {
+
+TEST(SparseArrayTest, EmptyStoreReadsZeroEverywhere) {
+  SparseArray sry;
+  EXPECT_EQ(sry.Rows(), 0);
+  EXPECT_EQ(sry.Cols(), 0);
+  EXPECT_TRUE(sry.sKeys().isEmpty());
+  EXPECT_EQ(sry.sValue(0, 0), "0");
+  EXPECT_EQ(sry.sValue(-5, 7), "0");
+  EXPECT_EQ(sry.RowCount().Count(), 0);
+  EXPECT_EQ(sry.ColCount().Count(), 0);
+}
+
+TEST(SparseArrayTest, KeysKeepStoreOrderAndRewrittenCellMovesToEnd) {
+  SparseArray sry;
+  sry.sValue(2, 5, "a");
+  sry.sValue(1, 1, "b");
+  sry.sValue(0, 7, "c");
+  EXPECT_EQ(sry.sKeys(), (QStringList{"2,5", "1,1", "0,7"}));
+  EXPECT_EQ(sry.Rows(), 2);
+  EXPECT_EQ(sry.Cols(), 7);
+
+  sry.sValue(1, 1, "b");  // same text, still moves
+  EXPECT_EQ(sry.sKeys(), (QStringList{"2,5", "0,7", "1,1"}));
+  EXPECT_EQ(sry.sValue(1, 1), "b");
+  // A rewrite does not count the cell twice.
+  EXPECT_EQ(sry.RowCount().Item(1), 1);
+  EXPECT_EQ(sry.ColCount().Item(1), 1);
+}
+
+TEST(SparseArrayTest, WritingZeroToAbsentCellChangesNothing) {
+  SparseArray sry;
+  sry.sValue(3, 4, "1");
+  sry.sValue(9, 9, "0");
+  EXPECT_EQ(sry.sKeys(), QStringList{"3,4"});
+  EXPECT_FALSE(sry.RowCount().Exists(9));
+  EXPECT_FALSE(sry.ColCount().Exists(9));
+  EXPECT_EQ(sry.Rows(), 3);
+  EXPECT_EQ(sry.Cols(), 4);
+}
+
+TEST(SparseArrayTest, OnlyTheExactTextZeroMeansEmpty) {
+  struct Case {
+    const char* name;
+    QString text;
+  };
+  const Case cases[] = {{"empty text", QString("")},
+                        {"null text", QString()},
+                        {"double zero", "00"},
+                        {"leading space", " 0"},
+                        {"trailing space", "0 "},
+                        {"letter O", "O"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SparseArray sry;
+    sry.sValue(1, 2, c.text);
+    EXPECT_EQ(sry.sKeys(), QStringList{"1,2"});
+    EXPECT_EQ(sry.sValue(1, 2), c.text);
+    EXPECT_EQ(sry.RowCount().Item(1), 1);
+    EXPECT_EQ(sry.ColCount().Item(2), 1);
+  }
+}
+
+TEST(SparseArrayTest, RemovingACellKeepsOthersInOrderAndCountsAtZero) {
+  SparseArray sry;
+  sry.sValue(1, 1, "x");
+  sry.sValue(1, 2, "y");
+  sry.sValue(2, 1, "z");
+  sry.sValue(1, 1, "0");
+  EXPECT_EQ(sry.sValue(1, 1), "0");
+  EXPECT_EQ(sry.sKeys(), (QStringList{"1,2", "2,1"}));
+  EXPECT_EQ(sry.RowCount().Item(1), 1);
+  EXPECT_EQ(sry.ColCount().Item(1), 1);
+
+  sry.sValue(2, 1, "0");
+  EXPECT_TRUE(sry.RowCount().Exists(2));
+  EXPECT_EQ(sry.RowCount().Item(2), 0);
+  EXPECT_EQ(sry.ColCount().Item(1), 0);
+  EXPECT_EQ(sry.RowCount().Keys(), (std::vector<std::int32_t>{1, 2}));
+
+  // Removing the same cell again is a write of "0" to an absent cell.
+  sry.sValue(2, 1, "0");
+  EXPECT_EQ(sry.RowCount().Item(2), 0);
+  // Stored again, it goes to the end and is counted from 0.
+  sry.sValue(1, 1, "w");
+  EXPECT_EQ(sry.sKeys(), (QStringList{"1,2", "1,1"}));
+  EXPECT_EQ(sry.RowCount().Item(1), 2);
+}
+
+TEST(SparseArrayTest, NegativeNumbersAreOrdinaryCellsButRowsAndColsStartAtZero) {
+  SparseArray sry;
+  sry.sValue(-1, 4, "a");
+  sry.sValue(-3, -2, "b");
+  EXPECT_EQ(sry.Rows(), 0);
+  EXPECT_EQ(sry.Cols(), 4);
+  EXPECT_EQ(sry.sValue(-3, -2), "b");
+  EXPECT_EQ(sry.sKeys(), (QStringList{"-1,4", "-3,-2"}));
+  sry.sValue(-1, 4, "0");
+  EXPECT_EQ(sry.Cols(), 0);
+}
+
+TEST(SparseArrayTest, ExtremeNumbersMakeDistinctKeys) {
+  SparseArray sry;
+  sry.sValue(INT32_MAX, INT32_MIN, "max-min");
+  sry.sValue(INT32_MIN, INT32_MAX, "min-max");
+  EXPECT_EQ(sry.sKeys(), (QStringList{"2147483647,-2147483648", "-2147483648,2147483647"}));
+  EXPECT_EQ(sry.Rows(), INT32_MAX);
+  EXPECT_EQ(sry.Cols(), INT32_MAX);
+  EXPECT_EQ(sry.sValue(INT32_MIN, INT32_MAX), "min-max");
+}
+
+TEST(SparseArrayTest, RowColumnSplitsKeys) {
+  struct Case {
+    const char* key;
+    std::array<std::int32_t, 3> expected;
+  };
+  const Case cases[] = {{"3,12", {0, 3, 12}},
+                        {"-1,4", {0, -1, 4}},
+                        {"0,0", {0, 0, 0}},
+                        {"2147483647,-2147483648", {0, INT32_MAX, INT32_MIN}}};
+  SparseArray sry;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(sry.RowColumn(c.key), c.expected);
+  }
+}
+
+TEST(SparseArrayTest, RowColumnFailsOnTextThatIsNoKey) {
+  SparseArray sry;
+  EXPECT_THROW(sry.RowColumn("a,1"), VeltuError);
+  EXPECT_THROW(sry.RowColumn("7"), VeltuError);
+  try {
+    sry.RowColumn("1,2147483648");
+    FAIL() << "no overflow";
+  } catch (const VeltuError& e) {
+    EXPECT_EQ(e.Number(), kErrOverflow);
+  }
+}
+
+TEST(SparseArrayTest, KeysAreACopyTakenAtTheCall) {
+  SparseArray sry;
+  sry.sValue(1, 1, "a");
+  sry.sValue(1, 2, "b");
+  const QStringList keys = sry.sKeys();
+  for (const QString& key : keys) {
+    const auto rc = sry.RowColumn(key);
+    sry.sValue(rc[1], rc[2], "0");
+  }
+  EXPECT_EQ(keys, (QStringList{"1,1", "1,2"}));
+  EXPECT_TRUE(sry.sKeys().isEmpty());
+}
+
+TEST(SparseArrayTest, EqualsCopiesCellsOrderAndRebuildsCounts) {
+  SparseArray source;
+  source.sValue(2, 5, "a");
+  source.sValue(1, 1, "b");
+  source.sValue(0, 7, "c");
+  source.sValue(1, 1, "b2");
+  source.sValue(2, 5, "0");  // leaves row 2 and column 5 at 0 in the source
+
+  SparseArray copy;
+  copy.sValue(9, 9, "old");
+  copy.Equals(source);
+  EXPECT_EQ(copy.sKeys(), (QStringList{"0,7", "1,1"}));
+  EXPECT_EQ(copy.sValue(1, 1), "b2");
+  EXPECT_EQ(copy.sValue(9, 9), "0");
+  EXPECT_FALSE(copy.RowCount().Exists(2));
+  EXPECT_FALSE(copy.RowCount().Exists(9));
+  EXPECT_EQ(copy.RowCount().Keys(), (std::vector<std::int32_t>{0, 1}));
+
+  copy.sValue(0, 7, "changed");
+  source.sValue(3, 3, "new");
+  EXPECT_EQ(source.sValue(0, 7), "c");
+  EXPECT_EQ(copy.sValue(3, 3), "0");
+
+  SparseArray empty;
+  copy.Equals(empty);
+  EXPECT_TRUE(copy.sKeys().isEmpty());
+  EXPECT_EQ(copy.RowCount().Count(), 0);
+}
+
+// Many writes, rewrites and removals against a naive model, checked often, to
+// exercise the hash table's growth and deletion and the key list's compaction.
+TEST(SparseArrayTest, AgreesWithANaiveModelOverRandomEdits) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> coord(-3, 40);
+  std::uniform_int_distribution<int> textPick(0, 5);
+  const QString texts[] = {"0", "0", "0", "1", "", "x"};
+
+  SparseArray sry;
+  std::vector<std::pair<int, int>> order;  // the model's key order
+  std::map<std::pair<int, int>, QString> cells;
+  std::map<int, int> rowCounts;
+  auto check = [&] {
+    QStringList expectedKeys;
+    for (const auto& rc : order) expectedKeys << QString("%1,%2").arg(rc.first).arg(rc.second);
+    ASSERT_EQ(sry.sKeys(), expectedKeys);
+    for (int r = -3; r <= 40; ++r) {
+      for (int c = -3; c <= 40; ++c) {
+        auto it = cells.find({r, c});
+        ASSERT_EQ(sry.sValue(r, c), it == cells.end() ? QString("0") : it->second);
+      }
+    }
+    for (const auto& [row, count] : rowCounts) ASSERT_EQ(sry.RowCount().Item(row), count);
+  };
+  for (int step = 1; step <= 20000; ++step) {
+    const int r = coord(rng), c = coord(rng);
+    const QString& text = texts[textPick(rng)];
+    sry.sValue(r, c, text);
+    const bool wasStored = cells.count({r, c}) != 0;
+    if (wasStored) order.erase(std::find(order.begin(), order.end(), std::make_pair(r, c)));
+    if (text != "0") {
+      order.push_back({r, c});
+      cells[{r, c}] = text;
+      if (!wasStored) ++rowCounts[r];
+    } else if (wasStored) {
+      cells.erase({r, c});
+      --rowCounts[r];
+    }
+    if (step % (step < 3000 ? 37 : 1000) == 0) {
+      SCOPED_TRACE(step);
+      check();
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltu
