@@ -27,4 +27,24 @@ void PresenceAbsenceMatrix::Set(std::int32_t i, std::int32_t k, std::uint8_t val
   (*this)(i, k) = value;
 }
 
+RowSums RowSumsOf(const PresenceAbsenceMatrix& m) {
+  RowSums sums(static_cast<std::size_t>(m.Rows()), 0);
+  for (std::int32_t i = 1; i <= m.Rows(); ++i) {
+    const std::uint8_t* row = m.RowData(i);
+    std::int32_t total = 0;
+    for (std::int32_t k = 0; k < m.Cols(); ++k) total += row[k];
+    sums[static_cast<std::size_t>(i - 1)] = total;
+  }
+  return sums;
+}
+
+ColSums ColSumsOf(const PresenceAbsenceMatrix& m) {
+  ColSums sums(static_cast<std::size_t>(m.Cols()), 0);
+  for (std::int32_t i = 1; i <= m.Rows(); ++i) {
+    const std::uint8_t* row = m.RowData(i);
+    for (std::int32_t k = 0; k < m.Cols(); ++k) sums[static_cast<std::size_t>(k)] += row[k];
+  }
+  return sums;
+}
+
 }  // namespace veltu

@@ -25,6 +25,11 @@ class PresenceAbsenceMatrix {
     return mCells[static_cast<std::size_t>(i - 1) * mCols + (k - 1)];
   }
 
+  // Row i's cells, (i, 1) to (i, Cols()), contiguous; unchecked.
+  const std::uint8_t* RowData(std::int32_t i) const {
+    return mCells.data() + static_cast<std::size_t>(i - 1) * mCols;
+  }
+
   // Checked access: raises the subscript error outside the bounds.
   std::uint8_t At(std::int32_t i, std::int32_t k) const;
   void Set(std::int32_t i, std::int32_t k, std::uint8_t value);
@@ -36,5 +41,13 @@ class PresenceAbsenceMatrix {
   std::int32_t mCols = 0;
   std::vector<std::uint8_t> mCells;
 };
+
+// 32-bit totals of a matrix's rows and columns: element i - 1 holds the total
+// of row (or column) i.
+using RowSums = std::vector<std::int32_t>;
+using ColSums = std::vector<std::int32_t>;
+
+RowSums RowSumsOf(const PresenceAbsenceMatrix& m);
+ColSums ColSumsOf(const PresenceAbsenceMatrix& m);
 
 }  // namespace veltu

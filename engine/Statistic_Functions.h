@@ -3,17 +3,115 @@
 #include "PresenceAbsenceMatrix.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace veltu {
 
-// The tables and values that the three statistics keep between calls.
-// (Filled in by the statistics module.)
-struct StatisticState {
-  std::int32_t LastValue = 0;
+// The statistic codes of the statistic list.
+inline constexpr std::uint8_t kCScore = 1;
+inline constexpr std::uint8_t kCheckerboards = 2;
+inline constexpr std::uint8_t kCombinations = 3;
+inline constexpr std::uint8_t kVRatio = 4;
+
+// UpdateMode: how Statistic obtains its value.
+inline constexpr std::uint8_t kAfterSwap = 0;   // update after one checkerboard flip
+inline constexpr std::uint8_t kFromScratch = 1;
+inline constexpr std::uint8_t kUnchanged = 2;   // the last value, nothing touched
+
+// A 32-bit table indexed (1 To Rows, FirstCol To LastCol), stored row by row.
+// An empty table has no rows.
+class Int32Table {
+ public:
+  // Discards the contents and makes a zero-filled table; raises
+  // kErrOutOfMemory when that much memory cannot be had.
+  void Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t lastCol);
+
+  bool Empty() const { return mCells.empty(); }
+  std::int32_t Rows() const { return mRows; }
+  std::int32_t FirstCol() const { return mFirstCol; }
+  std::int32_t LastCol() const { return mLastCol; }
+
+  // Unchecked access; callers validate indices once.
+  std::int32_t& operator()(std::int32_t i, std::int32_t j) {
+    return mCells[static_cast<std::size_t>(i - 1) * mStride + static_cast<std::size_t>(j - mFirstCol)];
+  }
+  std::int32_t operator()(std::int32_t i, std::int32_t j) const {
+    return mCells[static_cast<std::size_t>(i - 1) * mStride + static_cast<std::size_t>(j - mFirstCol)];
+  }
+  // Pointer to entry (i, FirstCol); the row's entries follow contiguously.
+  std::int32_t* Row(std::int32_t i) { return mCells.data() + static_cast<std::size_t>(i - 1) * mStride; }
+  const std::int32_t* Row(std::int32_t i) const {
+    return mCells.data() + static_cast<std::size_t>(i - 1) * mStride;
+  }
+  std::size_t Stride() const { return mStride; }
+
+  // Checked access: raises kErrSubscriptOutOfRange outside the bounds.
+  std::int32_t At(std::int32_t i, std::int32_t j) const;
+
+  bool operator==(const Int32Table&) const = default;
+
+ private:
+  std::int32_t mRows = 0;
+  std::int32_t mFirstCol = 1;
+  std::int32_t mLastCol = 0;
+  std::size_t mStride = 0;
+  std::vector<std::int32_t> mCells;
 };
 
-std::int32_t Statistic(StatisticState& state, std::uint8_t code, const PresenceAbsenceMatrix& m,
-                       std::int32_t n, std::int32_t c, std::uint8_t mode, std::int32_t r1,
-                       std::int32_t r2, std::int32_t c1, std::int32_t c2);
+// What the C-Score keeps between calls.
+struct CScoreTables {
+  Int32Table SharedSites;  // (1 To N, 1 To N): Sij, symmetric, diagonal 0
+  Int32Table PairTotals;   // (1 To N, 1 To N): Ri + Rj, symmetric, diagonal 0
+  std::vector<std::int32_t> RowTotals;  // RowTotals[i - 1] = Ri (left 0 when N is 1)
+  std::int32_t Value = 0;  // the C-Score of the matrix the tables belong to
+};
+
+// What the number of checkerboards keeps between calls.
+struct CheckerboardsTables {
+  Int32Table SharedSites;  // (1 To N, 1 To N), a table of its own
+  std::int32_t Value = 0;
+};
+
+// What the number of combinations keeps between calls.
+struct CombinationsTables {
+  // (1 To C, 0 To C): Dkl at (k, l) for l >= 1, symmetric, diagonal 0; at
+  // (k, 0) the number of later sites l > k identical to site k.
+  Int32Table ColumnDistances;
+  std::int32_t Value = 0;
+};
+
+// The statistics' remembered state: one for the whole program, shared by
+// every p-value run, so only one simulation may run at a time. A table exists
+// from its statistic's first computation from scratch on, and belongs to the
+// matrix of that computation, kept current by the updates after each swap.
+struct StatisticState {
+  std::int32_t LastValue = 0;  // result of the last call with UpdateMode 0 or 1
+  CScoreTables CScore;
+  CheckerboardsTables Checkerboards;
+  CombinationsTables Combinations;
+};
+
+namespace detail {
+std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
+                              const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                              std::uint8_t mode, std::int32_t r1, std::int32_t r2,
+                              std::int32_t c1, std::int32_t c2);
+}  // namespace detail
+
+// The co-occurrence statistic `code` of the first n species and c sites of m:
+// 1 C-Score, 2 number of checkerboards, 3 number of combinations, any other
+// code 0. Mode 1 computes it from scratch, mode 2 returns the last value and
+// any other mode updates it after a checkerboard flip at rows r1, r2 and
+// columns c1, c2 of m, already made. Raises kErrOverflow, kErrSubscriptOutOfRange
+// (indices outside m or the tables, or an update without tables of the right
+// size) and kErrOutOfMemory.
+inline std::int32_t Statistic(StatisticState& state, std::uint8_t code,
+                              const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                              std::uint8_t mode, std::int32_t r1, std::int32_t r2,
+                              std::int32_t c1, std::int32_t c2) {
+  // Most steps of the swap chain flip nothing; keep them free of a call.
+  if (mode == kUnchanged) return state.LastValue;
+  return detail::ComputeStatistic(state, code, m, n, c, mode, r1, r2, c1, c2);
+}
 
 }  // namespace veltu

@@ -37,9 +37,12 @@ class UniformGenerator {
   float Next() { return static_cast<float>(mEngine() >> 8) * 0x1.0p-24f; }
 
   // An index from 1 to n: the integer part of u x n, plus 1, with u widened
-  // to double so that the product is exact and never reaches n.
+  // to double. u is a 24-bit fraction b / 2^24, so that integer part is
+  // exactly the floor of (b x n) / 2^24, a shift of an exact 64-bit product;
+  // the integer form saves the round trip through floating point.
   std::int32_t DrawIndex(std::int32_t n) {
-    return static_cast<std::int32_t>(static_cast<double>(Next()) * n) + 1;
+    const auto bits = static_cast<std::int64_t>(mEngine() >> 8);
+    return static_cast<std::int32_t>((bits * n) >> 24) + 1;
   }
 
  private:

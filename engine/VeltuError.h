@@ -10,6 +10,7 @@ namespace veltu {
 // windows travels as a VeltuError carrying one of these; the Run controller,
 // saving the matrix and saving the results are the places that catch it.
 enum ErrorNumber : std::int64_t {
+  kErrInvalidCall = 5,           // e.g. a matrix too small for the swap chain
   kErrOverflow = 6,
   kErrOutOfMemory = 7,
   kErrSubscriptOutOfRange = 9,
@@ -28,6 +29,7 @@ class VeltuError : public std::runtime_error {
 
   static std::string DefaultDescription(std::int64_t number) {
     switch (number) {
+      case kErrInvalidCall: return "Invalid procedure call or argument";
       case kErrOverflow: return "Overflow";
       case kErrOutOfMemory: return "Out of memory";
       case kErrSubscriptOutOfRange: return "Subscript out of range";

@@ -1,0 +1,245 @@
+#include "RandomBinaryMatrix_Function.h"
+
+#include "CheckedMath.h"
+#include "VeltuError.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+namespace veltu {
+
+namespace {
+
+template <typename Vector>
+void Resize(Vector& v, std::size_t size) {
+  try {
+    v.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    RaiseError(kErrOutOfMemory);
+  }
+}
+
+// Some 0/1 matrix has these totals (Gale-Ryser): without one the reduction
+// would run for ever. Raises kErrInvalidCall otherwise.
+void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals) {
+  const auto rows = static_cast<std::int64_t>(rowTotals.size());
+  const auto cols = static_cast<std::int64_t>(colTotals.size());
+  if (rows < 1 || cols < 1) RaiseError(kErrSubscriptOutOfRange);
+  std::int64_t rowGrand = 0;
+  std::int64_t colGrand = 0;
+  for (std::int32_t t : rowTotals) {
+    if (t < 0 || t > cols) RaiseError(kErrInvalidCall);
+    rowGrand += t;
+  }
+  // atLeast[h] = number of columns whose total is at least h.
+  std::vector<std::int64_t> atLeast(static_cast<std::size_t>(rows) + 2, 0);
+  for (std::int32_t t : colTotals) {
+    if (t < 0 || t > rows) RaiseError(kErrInvalidCall);
+    colGrand += t;
+    ++atLeast[static_cast<std::size_t>(t)];
+  }
+  if (rowGrand != colGrand) RaiseError(kErrInvalidCall);
+  for (std::int64_t h = rows - 1; h >= 1; --h) atLeast[static_cast<std::size_t>(h)] += atLeast[static_cast<std::size_t>(h + 1)];
+  std::vector<std::int32_t> sorted(rowTotals);
+  std::sort(sorted.begin(), sorted.end(), std::greater<>());
+  std::int64_t rowPart = 0;
+  std::int64_t colPart = 0;
+  for (std::int64_t k = 1; k <= rows; ++k) {
+    rowPart += sorted[static_cast<std::size_t>(k - 1)];
+    colPart += atLeast[static_cast<std::size_t>(k)];
+    if (rowPart > colPart) RaiseError(kErrInvalidCall);
+  }
+}
+
+}  // namespace
+
+IntegerMatrix::IntegerMatrix(std::int32_t rows, std::int32_t cols) {
+  if (rows < 1 || cols < 1) RaiseError(kErrSubscriptOutOfRange);
+  Resize(mCells, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+  mRows = rows;
+  mCols = cols;
+}
+
+namespace detail {
+
+UnitPool::UnitPool(std::int32_t maxNumber) {
+  // Room for every number plus as many appends again before a pack.
+  mCapacity = 2 * std::max(maxNumber, 1) + 2;
+  mHighBit = 1;
+  while (mHighBit * 2 <= mCapacity) mHighBit *= 2;
+  Resize(mTree, static_cast<std::size_t>(mCapacity) + 1);
+  Resize(mSlotNumber, static_cast<std::size_t>(mCapacity) + 1);
+  Resize(mSlotOf, static_cast<std::size_t>(maxNumber) + 1);
+  Resize(mPlaced, static_cast<std::size_t>(maxNumber) + 1);
+}
+
+void UnitPool::AddToTree(std::int32_t slot, std::int32_t amount) {
+  for (; slot <= mCapacity; slot += slot & -slot) mTree[static_cast<std::size_t>(slot)] += amount;
+}
+
+std::int32_t UnitPool::NumberAt(std::int32_t position) const {
+  // Descend the Fenwick tree to the first slot whose prefix count reaches
+  // position.
+  std::int32_t slot = 0;
+  std::int32_t remaining = position;
+  for (std::int32_t step = mHighBit; step > 0; step >>= 1) {
+    const std::int32_t next = slot + step;
+    if (next <= mCapacity && mTree[static_cast<std::size_t>(next)] < remaining) {
+      slot = next;
+      remaining -= mTree[static_cast<std::size_t>(next)];
+    }
+  }
+  return mSlotNumber[static_cast<std::size_t>(slot + 1)];
+}
+
+void UnitPool::Append(std::int32_t number, std::int32_t placed) {
+  if (mUsedSlots == mCapacity) Pack();
+  const std::int32_t slot = ++mUsedSlots;
+  mSlotNumber[static_cast<std::size_t>(slot)] = number;
+  mSlotOf[static_cast<std::size_t>(number)] = slot;
+  mPlaced[static_cast<std::size_t>(number)] = placed;
+  AddToTree(slot, 1);
+  ++mCount;
+}
+
+void UnitPool::Remove(std::int32_t number) {
+  const std::int32_t slot = mSlotOf[static_cast<std::size_t>(number)];
+  mSlotNumber[static_cast<std::size_t>(slot)] = 0;
+  mSlotOf[static_cast<std::size_t>(number)] = 0;
+  AddToTree(slot, -1);
+  --mCount;
+}
+
+void UnitPool::Pack() {
+  std::int32_t packed = 0;
+  for (std::int32_t slot = 1; slot <= mUsedSlots; ++slot) {
+    const std::int32_t number = mSlotNumber[static_cast<std::size_t>(slot)];
+    if (number == 0) continue;
+    mSlotNumber[static_cast<std::size_t>(slot)] = 0;
+    mSlotNumber[static_cast<std::size_t>(++packed)] = number;
+    mSlotOf[static_cast<std::size_t>(number)] = packed;
+  }
+  mUsedSlots = packed;
+  // Linear-time rebuild: every slot passes its count on to its parent.
+  std::fill(mTree.begin(), mTree.end(), 0);
+  for (std::int32_t slot = 1; slot <= mCapacity; ++slot) {
+    mTree[static_cast<std::size_t>(slot)] += slot <= packed ? 1 : 0;
+    const std::int32_t parent = slot + (slot & -slot);
+    if (parent <= mCapacity) mTree[static_cast<std::size_t>(parent)] += mTree[static_cast<std::size_t>(slot)];
+  }
+}
+
+}  // namespace detail
+
+IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
+                                  const ColSums& colTotals, std::int32_t /*rows*/,
+                                  std::int32_t /*cols*/) {
+  RequireRealisableTotals(rowTotals, colTotals);
+  const auto rows = static_cast<std::int32_t>(rowTotals.size());
+  const auto cols = static_cast<std::int32_t>(colTotals.size());
+  IntegerMatrix matrix(rows, cols);
+  detail::UnitPool rowPool(rows);
+  detail::UnitPool colPool(cols);
+  std::int32_t grandTotal = 0;
+  for (std::int32_t i = 1; i <= rows; ++i) {
+    const std::int32_t total = rowTotals[static_cast<std::size_t>(i - 1)];
+    if (total != 0) rowPool.Append(i, 0);
+    grandTotal = CheckedAdd(grandTotal, total);
+  }
+  for (std::int32_t j = 1; j <= cols; ++j)
+    if (colTotals[static_cast<std::size_t>(j - 1)] != 0) colPool.Append(j, 0);
+
+  for (std::int32_t unit = 1; unit <= grandTotal; ++unit) {
+    const std::int32_t r = rowPool.NumberAt(generator.DrawIndex(rowPool.Count()));
+    const std::int32_t c = colPool.NumberAt(generator.DrawIndex(colPool.Count()));
+    ++matrix(r, c);
+    // The row (and the column) that has just received a unit goes to the end
+    // of its pool, unless it is full.
+    const std::int32_t rowPlaced = rowPool.Placed(r) + 1;
+    rowPool.Remove(r);
+    if (rowPlaced < rowTotals[static_cast<std::size_t>(r - 1)]) rowPool.Append(r, rowPlaced);
+    const std::int32_t colPlaced = colPool.Placed(c) + 1;
+    colPool.Remove(c);
+    if (colPlaced < colTotals[static_cast<std::size_t>(c - 1)]) colPool.Append(c, colPlaced);
+  }
+  return matrix;
+}
+
+void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int32_t /*rows*/,
+                        std::int32_t /*cols*/) {
+  const std::int32_t rows = w.Rows();
+  const std::int32_t cols = w.Cols();
+  std::int32_t sum = 0;
+  std::int32_t squares = 0;
+  RowSums rowTotals(static_cast<std::size_t>(rows), 0);
+  ColSums colTotals(static_cast<std::size_t>(cols), 0);
+  for (std::int32_t i = 1; i <= rows; ++i)
+    for (std::int32_t k = 1; k <= cols; ++k) {
+      const std::int32_t cell = w(i, k);
+      if (cell < 0) RaiseError(kErrInvalidCall);
+      sum = CheckedAdd(sum, cell);
+      squares = CheckedAdd(squares, CheckedMul(cell, cell));
+      rowTotals[static_cast<std::size_t>(i - 1)] = CheckedAdd(rowTotals[static_cast<std::size_t>(i - 1)], cell);
+      colTotals[static_cast<std::size_t>(k - 1)] = CheckedAdd(colTotals[static_cast<std::size_t>(k - 1)], cell);
+    }
+  RequireRealisableTotals(rowTotals, colTotals);
+  // Equal sums mean every cell is 0 or 1. Otherwise a cell holds 2 or more,
+  // so its row total and column total are 2 or more; realisable totals then
+  // need two columns and two rows, and the draws below stay inside.
+  while (squares != sum) {
+    const std::int32_t r1 = generator.DrawIndex(rows - 1);
+    std::int32_t r2 = generator.DrawIndex(rows);
+    if (r2 == r1) r2 = r1 + 1;
+    const std::int32_t c1 = generator.DrawIndex(cols - 1);
+    std::int32_t c2 = generator.DrawIndex(cols);
+    if (c2 == c1) c2 = c1 + 1;
+    std::int32_t& w11 = w(r1, c1);
+    std::int32_t& w22 = w(r2, c2);
+    std::int32_t& w12 = w(r1, c2);
+    std::int32_t& w21 = w(r2, c1);
+    if (w11 > 0 && w22 > 0) {
+      const std::int32_t d = CheckedSub(CheckedSub(CheckedAdd(w11, w22), w12), w21);
+      if (d >= 2) {
+        squares = CheckedSub(squares, CheckedMul(2, CheckedSub(d, 2)));
+        --w11;
+        --w22;
+        ++w21;
+        ++w12;
+      }
+    }
+    if (w12 > 0 && w21 > 0) {
+      const std::int32_t d = CheckedSub(CheckedSub(CheckedAdd(w12, w21), w11), w22);
+      if (d >= 2) {
+        squares = CheckedSub(squares, CheckedMul(2, CheckedSub(d, 2)));
+        ++w11;
+        ++w22;
+        --w21;
+        --w12;
+      }
+    }
+  }
+}
+
+PresenceAbsenceMatrix RandomBinaryMatrix(UniformGenerator& generator, const RowSums& rowTotals,
+                                         const ColSums& colTotals, std::int32_t rows,
+                                         std::int32_t cols) {
+  if (rows < 1 || cols < 1 || static_cast<std::size_t>(rows) > rowTotals.size() ||
+      static_cast<std::size_t>(cols) > colTotals.size())
+    RaiseError(kErrSubscriptOutOfRange);
+  IntegerMatrix w = RandomIntegerMatrix(generator, rowTotals, colTotals, rows, cols);
+  ReduceSumOfSquares(generator, w, rows, cols);
+  PresenceAbsenceMatrix result(rows, cols);
+  for (std::int32_t i = 1; i <= rows; ++i)
+    for (std::int32_t k = 1; k <= cols; ++k) {
+      const std::int32_t cell = w(i, k);
+      if (cell < 0 || cell > 255) RaiseError(kErrOverflow);
+      result(i, k) = static_cast<std::uint8_t>(cell);
+    }
+  return result;
+}
+
+}  // namespace veltu

@@ -1,0 +1,371 @@
+#include "Statistic_Functions.h"
+
+#include "NextValue_Function.h"
+#include "UniformGenerator.h"
+#include "VeltuError.h"
+#include "statistic_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace veltu {
+namespace {
+
+using reference::MakeMatrix;
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t FromScratch(StatisticState& state, std::uint8_t code, const PresenceAbsenceMatrix& m) {
+  return Statistic(state, code, m, m.Rows(), m.Cols(), kFromScratch, 0, 0, 0, 0);
+}
+
+void Flip(PresenceAbsenceMatrix& m, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+          std::int32_t c2) {
+  for (auto [i, k] : {std::pair{r1, c1}, {r2, c2}, {r1, c2}, {r2, c1}})
+    m.Set(i, k, static_cast<std::uint8_t>(1 - m.At(i, k)));
+}
+
+std::int32_t AfterSwap(StatisticState& state, std::uint8_t code, const PresenceAbsenceMatrix& m,
+                       std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  return Statistic(state, code, m, m.Rows(), m.Cols(), kAfterSwap, r1, r2, c1, c2);
+}
+
+std::int64_t ErrorOf(auto&& call) {
+  try {
+    call();
+  } catch (const VeltuError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+// Species 1 at site 1; species 2 at sites 2 and 4; species 3 at 1, 3 and 4.
+PresenceAbsenceMatrix WorkedExample() {
+  return MakeMatrix({{1, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 1}});
+}
+
+TEST(Statistic, WorkedExampleFromScratchThenAfterTheFlip) {
+  PresenceAbsenceMatrix m = WorkedExample();
+  StatisticState state;
+  EXPECT_EQ(FromScratch(state, kCScore, m), 4);
+  EXPECT_EQ(FromScratch(state, kCheckerboards, m), 1);
+  EXPECT_EQ(FromScratch(state, kCombinations, m), 4);
+
+  Flip(m, 1, 2, 1, 2);
+  EXPECT_EQ(AfterSwap(state, kCScore, m, 1, 2, 1, 2), 5);
+  EXPECT_EQ(state.CScore.SharedSites(3, 1), 0);
+  EXPECT_EQ(state.CScore.SharedSites(3, 2), 2);
+  EXPECT_EQ(state.CScore.SharedSites(2, 3), 2);
+  EXPECT_EQ(AfterSwap(state, kCheckerboards, m, 1, 2, 1, 2), 2);
+  EXPECT_EQ(AfterSwap(state, kCombinations, m, 1, 2, 1, 2), 3);
+  EXPECT_EQ(Statistic(state, kCScore, m, 3, 4, kUnchanged, 0, 0, 0, 0), 3);
+
+  StatisticState fresh;
+  EXPECT_EQ(FromScratch(fresh, kCScore, m), 5);
+  EXPECT_EQ(FromScratch(fresh, kCheckerboards, m), 2);
+  EXPECT_EQ(FromScratch(fresh, kCombinations, m), 3);
+  EXPECT_EQ(state.CScore.SharedSites, fresh.CScore.SharedSites);
+  EXPECT_EQ(state.Checkerboards.SharedSites, fresh.Checkerboards.SharedSites);
+  EXPECT_EQ(state.Combinations.ColumnDistances, fresh.Combinations.ColumnDistances);
+}
+
+// The worked example's C-Score update steps 4 -> 2 -> 6 -> 7 for row 1 and
+// 7 -> 9 -> 4 -> 5 for row 2: the highest partial result is the start plus 5.
+// Started that close to the limit it must fail although the result (start
+// plus 1) would fit; one lower it must succeed.
+TEST(Statistic, CScoreUpdateTestsEveryPartialResult) {
+  struct Case {
+    const char* name;
+    std::int32_t start;
+    std::int64_t error;
+  } const cases[] = {
+      {"highest partial one past the limit", kMax - 4, kErrOverflow},
+      {"highest partial exactly at the limit", kMax - 5, 0},
+      {"far from the limit", 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenceAbsenceMatrix m = WorkedExample();
+    StatisticState state;
+    FromScratch(state, kCScore, m);
+    state.CScore.Value = c.start;
+    Flip(m, 1, 2, 1, 2);
+    std::int32_t result = 0;
+    EXPECT_EQ(ErrorOf([&] { result = AfterSwap(state, kCScore, m, 1, 2, 1, 2); }), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(result, c.start + 1);
+    }
+  }
+}
+
+TEST(Statistic, SmallAndUniformMatrices) {
+  struct Case {
+    const char* name;
+    PresenceAbsenceMatrix m;
+    std::int32_t cScore, checkerboards, combinations;
+  } const cases[] = {
+      {"one species", MakeMatrix({{1, 0, 1, 1}}), 0, 0, 2},
+      {"one species everywhere", MakeMatrix({{1, 1, 1}}), 0, 0, 1},
+      {"one site", MakeMatrix({{1}, {0}, {1}, {0}}), 0, 5, 1},
+      {"all zero", PresenceAbsenceMatrix(5, 4), 0, 10, 1},
+      {"all one", MakeMatrix({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}), 0, 0, 1},
+      {"species occurring nowhere", MakeMatrix({{1, 1, 0}, {0, 0, 0}, {0, 1, 1}}), 1, 2, 3},
+      {"identical sites count once", MakeMatrix({{1, 1, 0}, {0, 0, 1}}), 2, 1, 2},
+      {"three empty sites and one occupied", MakeMatrix({{0, 0, 1, 0}, {0, 0, 1, 0}}), 0, 0, 2},
+      {"2x2 checkerboard", MakeMatrix({{1, 0}, {0, 1}}), 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatisticState state;
+    EXPECT_EQ(FromScratch(state, kCScore, c.m), c.cScore);
+    EXPECT_EQ(FromScratch(state, kCheckerboards, c.m), c.checkerboards);
+    EXPECT_EQ(FromScratch(state, kCombinations, c.m), c.combinations);
+    EXPECT_EQ(reference::CScore(c.m), c.cScore);
+    EXPECT_EQ(reference::Checkerboards(c.m), c.checkerboards);
+    EXPECT_EQ(reference::Combinations(c.m), c.combinations);
+  }
+}
+
+TEST(Statistic, TwoByTwoCheckerboardFlipChangesNothing) {
+  PresenceAbsenceMatrix m = MakeMatrix({{1, 0}, {0, 1}});
+  StatisticState state;
+  const std::int32_t before[] = {FromScratch(state, kCScore, m), FromScratch(state, kCheckerboards, m),
+                                 FromScratch(state, kCombinations, m)};
+  const StatisticState tablesBefore = state;
+  Flip(m, 2, 1, 2, 1);
+  EXPECT_EQ(AfterSwap(state, kCScore, m, 2, 1, 2, 1), before[0]);
+  EXPECT_EQ(AfterSwap(state, kCheckerboards, m, 2, 1, 2, 1), before[1]);
+  EXPECT_EQ(AfterSwap(state, kCombinations, m, 2, 1, 2, 1), before[2]);
+  EXPECT_EQ(state.CScore.SharedSites, tablesBefore.CScore.SharedSites);
+  EXPECT_EQ(state.Checkerboards.SharedSites, tablesBefore.Checkerboards.SharedSites);
+  EXPECT_EQ(state.Combinations.ColumnDistances, tablesBefore.Combinations.ColumnDistances);
+}
+
+TEST(Statistic, LastValueAndOtherCodes) {
+  PresenceAbsenceMatrix m = WorkedExample();
+  StatisticState state;
+  EXPECT_EQ(Statistic(state, kCScore, m, 3, 4, kUnchanged, 0, 0, 0, 0), 0) << "at start";
+  EXPECT_EQ(FromScratch(state, kCScore, m), 4);
+  EXPECT_EQ(Statistic(state, 99, PresenceAbsenceMatrix(), 0, 0, kUnchanged, 0, 0, 0, 0), 4)
+      << "mode 2 looks at nothing";
+  EXPECT_EQ(FromScratch(state, kVRatio, m), 0);
+  EXPECT_EQ(Statistic(state, kCScore, m, 3, 4, kUnchanged, 0, 0, 0, 0), 0) << "after V-Ratio";
+  EXPECT_EQ(Statistic(state, 0, m, 99, 99, kAfterSwap, 99, 99, 99, 99), 0) << "unknown code, no checks";
+  EXPECT_EQ(state.CScore.Value, 4) << "the C-Score's own value is kept";
+}
+
+TEST(Statistic, FromScratchTablesMatchTheirDefinitions) {
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(9, 7, 0.45, 3);
+  StatisticState state;
+  FromScratch(state, kCScore, m);
+  FromScratch(state, kCheckerboards, m);
+  FromScratch(state, kCombinations, m);
+  for (std::int32_t i = 1; i <= 9; ++i) {
+    EXPECT_EQ(state.CScore.RowTotals[static_cast<std::size_t>(i - 1)], reference::RowTotal(m, i));
+    for (std::int32_t j = 1; j <= 9; ++j) {
+      const std::int64_t shared = i == j ? 0 : reference::Shared(m, i, j);
+      const std::int64_t pair = i == j ? 0 : reference::RowTotal(m, i) + reference::RowTotal(m, j);
+      EXPECT_EQ(state.CScore.SharedSites.At(i, j), shared) << i << "," << j;
+      EXPECT_EQ(state.Checkerboards.SharedSites.At(i, j), shared) << i << "," << j;
+      EXPECT_EQ(state.CScore.PairTotals.At(i, j), pair) << i << "," << j;
+    }
+  }
+  const PresenceAbsenceMatrix dup = MakeMatrix({{1, 0, 1, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 1, 1, 1}});
+  FromScratch(state, kCombinations, dup);
+  const Int32Table& d = state.Combinations.ColumnDistances;
+  for (std::int32_t k = 1; k <= 5; ++k) {
+    std::int64_t later = 0;
+    for (std::int32_t l = 1; l <= 5; ++l) {
+      EXPECT_EQ(d.At(k, l), k == l ? 0 : reference::Distance(dup, k, l)) << k << "," << l;
+      if (l > k && reference::Distance(dup, k, l) == 0) ++later;
+    }
+    EXPECT_EQ(d.At(k, 0), later) << k;
+  }
+}
+
+TEST(Statistic, RowTotalsStayZeroForOneSpecies) {
+  StatisticState state;
+  EXPECT_EQ(FromScratch(state, kCScore, MakeMatrix({{1, 1, 1}})), 0);
+  ASSERT_EQ(state.CScore.RowTotals.size(), 1u);
+  EXPECT_EQ(state.CScore.RowTotals[0], 0);
+}
+
+// Each statistic after every step of a long swap chain equals a computation
+// from its definition, and its tables equal those of a computation from
+// scratch of the current matrix.
+TEST(Statistic, UpdatesFollowLongSwapChains) {
+  struct Shape {
+    const char* name;
+    std::int32_t n, c;
+    double fill;
+    int steps;
+  } const shapes[] = {
+      {"square, half filled", 20, 20, 0.5, 3000}, {"wide and sparse", 7, 31, 0.15, 3000},
+      {"tall and dense", 45, 6, 0.8, 2000},      {"two by two", 2, 2, 0.5, 200},
+      {"three rows, many sites", 3, 40, 0.5, 2000}, {"larger, thin fill", 60, 50, 0.15, 4000},
+  };
+  for (const Shape& shape : shapes) {
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", code " << int{code});
+      PresenceAbsenceMatrix m = reference::RandomMatrix(shape.n, shape.c, shape.fill, 11 + code);
+      if (shape.n == 2 && shape.c == 2) m = MakeMatrix({{0, 1}, {1, 0}});
+      StatisticState state;
+      UniformGenerator g;
+      g.Reset(code * 7);
+      FromScratch(state, code, m);
+      int flips = 0;
+      std::int64_t expected = reference::Statistic(code, m);
+      for (int step = 0; step < shape.steps; ++step) {
+        const PresenceAbsenceMatrix before = m;
+        const std::int32_t value = NextValue(state, g, m, shape.n, shape.c, code);
+        if (before != m) {
+          ++flips;
+          expected = reference::Statistic(code, m);
+        }
+        ASSERT_EQ(value, expected) << "step " << step;
+        if (step % 50 == 0 || step == shape.steps - 1) {
+          StatisticState fresh;
+          FromScratch(fresh, code, m);
+          ASSERT_EQ(state.CScore.SharedSites, fresh.CScore.SharedSites) << "step " << step;
+          ASSERT_EQ(state.CScore.Value, fresh.CScore.Value);
+          ASSERT_EQ(state.Checkerboards.SharedSites, fresh.Checkerboards.SharedSites);
+          ASSERT_EQ(state.Combinations.ColumnDistances, fresh.Combinations.ColumnDistances);
+        }
+      }
+      EXPECT_GT(flips, shape.steps / 50) << "the chain must move";
+    }
+  }
+}
+
+// Near the 32-bit limits the update goes step by step with every partial
+// result checked; away from them it takes a shortcut. Both must agree.
+TEST(Statistic, CScoreUpdateNearTheLimitAgreesWithTheShortcut) {
+  PresenceAbsenceMatrix m = reference::RandomMatrix(30, 30, 0.5, 5);
+  StatisticState fast;
+  StatisticState stepwise;
+  FromScratch(fast, kCScore, m);
+  FromScratch(stepwise, kCScore, m);
+  // Well inside the shortcut's safety margin of (4N + 2)(4C + 2) = 14884,
+  // and far enough below the limit for the C-Score's drift over 200 flips.
+  const std::int32_t offset = kMax - 3000 - fast.CScore.Value;
+  stepwise.CScore.Value += offset;
+  UniformGenerator g;
+  g.Reset(1);
+  int flips = 0;
+  while (flips < 200) {
+    const std::int32_t r1 = g.DrawIndex(30), r2 = g.DrawIndex(30);
+    const std::int32_t c1 = g.DrawIndex(30), c2 = g.DrawIndex(30);
+    if (r1 == r2 || c1 == c2) continue;
+    if (((m(r1, c1) + m(r2, c2)) ^ (m(r1, c2) + m(r2, c1))) != 2) continue;
+    Flip(m, r1, r2, c1, c2);
+    ++flips;
+    const std::int32_t v = AfterSwap(fast, kCScore, m, r1, r2, c1, c2);
+    ASSERT_EQ(AfterSwap(stepwise, kCScore, m, r1, r2, c1, c2), v + offset);
+    ASSERT_EQ(stepwise.CScore.SharedSites, fast.CScore.SharedSites);
+  }
+}
+
+TEST(Statistic, ThreeStatisticsKeepTheirOwnTables) {
+  PresenceAbsenceMatrix m = reference::RandomMatrix(8, 9, 0.5, 21);
+  StatisticState state;
+  for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) FromScratch(state, code, m);
+  UniformGenerator g;
+  g.Reset(4);
+  for (int step = 0; step < 300; ++step) {
+    const std::int32_t r1 = g.DrawIndex(8), r2 = g.DrawIndex(8);
+    const std::int32_t c1 = g.DrawIndex(9), c2 = g.DrawIndex(9);
+    if (r1 == r2 || c1 == c2) continue;
+    if (((m(r1, c1) + m(r2, c2)) ^ (m(r1, c2) + m(r2, c1))) != 2) continue;
+    Flip(m, r1, r2, c1, c2);
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      ASSERT_EQ(AfterSwap(state, code, m, r1, r2, c1, c2), reference::Statistic(code, m));
+      ASSERT_EQ(state.LastValue, reference::Statistic(code, m));
+    }
+  }
+}
+
+// 432 species and sites in two diagonal blocks of 216: the C-Score is
+// 216^4 = 2,176,782,336, past the 32-bit limit; with blocks of 215 it is
+// 215^4 = 2,136,750,625 and fits.
+TEST(Statistic, CScoreOverflowsFromScratchOnlyPastTheLimit) {
+  for (std::int32_t block : {216, 215}) {
+    SCOPED_TRACE(block);
+    PresenceAbsenceMatrix m(2 * block, 2 * block);
+    for (std::int32_t i = 1; i <= 2 * block; ++i)
+      for (std::int32_t k = 1; k <= 2 * block; ++k)
+        m(i, k) = (i <= block) == (k <= block) ? 1 : 0;
+    StatisticState state;
+    state.LastValue = 17;
+    std::int32_t result = 0;
+    const std::int64_t error = ErrorOf([&] { result = FromScratch(state, kCScore, m); });
+    if (block == 216) {
+      EXPECT_EQ(error, kErrOverflow);
+      EXPECT_EQ(state.LastValue, 17) << "a failed call keeps the last value";
+    } else {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(result, 2136750625);
+      EXPECT_EQ(FromScratch(state, kCheckerboards, m), block * block);
+    }
+  }
+}
+
+TEST(Statistic, RangeErrors) {
+  const PresenceAbsenceMatrix m = MakeMatrix({{1, 0, 1}, {0, 1, 0}, {1, 1, 0}});
+  const PresenceAbsenceMatrix small = MakeMatrix({{1, 0}, {0, 1}});
+  struct Case {
+    const char* name;
+    std::uint8_t code;
+    bool withTables;
+    std::int32_t n, c, r1, r2, c1, c2;
+    std::uint8_t mode;
+  } const cases[] = {
+      {"more species than rows", kCScore, true, 4, 3, 0, 0, 0, 0, kFromScratch},
+      {"more sites than columns", kCombinations, true, 3, 4, 0, 0, 0, 0, kFromScratch},
+      {"no species", kCheckerboards, true, 0, 3, 0, 0, 0, 0, kFromScratch},
+      {"swap row outside", kCScore, true, 3, 3, 1, 4, 1, 2, kAfterSwap},
+      {"swap row zero", kCheckerboards, true, 3, 3, 0, 2, 1, 2, kAfterSwap},
+      {"swap column outside", kCombinations, true, 3, 3, 1, 2, 1, 4, kAfterSwap},
+      {"update without tables", kCScore, false, 3, 3, 1, 2, 1, 2, kAfterSwap},
+      {"update without tables", kCheckerboards, false, 3, 3, 1, 2, 1, 2, kAfterSwap},
+      {"update without tables", kCombinations, false, 3, 3, 1, 2, 1, 2, kAfterSwap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", code " << int{c.code});
+    StatisticState state;
+    if (c.withTables) FromScratch(state, c.code, m);
+    EXPECT_EQ(ErrorOf([&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
+              kErrSubscriptOutOfRange);
+  }
+  for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+    SCOPED_TRACE(testing::Message() << "tables of a smaller matrix, code " << int{code});
+    StatisticState state;
+    FromScratch(state, code, small);
+    EXPECT_EQ(ErrorOf([&] { AfterSwap(state, code, m, 1, 3, 1, 3); }), kErrSubscriptOutOfRange);
+  }
+}
+
+// Tables of N^2 entries for 40000 species need gigabytes; under a small
+// address-space limit the allocation fails and must come back as the
+// out-of-memory error, not a crash.
+TEST(Statistic, FailedAllocationRaisesOutOfMemory) {
+  const PresenceAbsenceMatrix m(40000, 1);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = rlim_t{2} << 30;
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < limited.rlim_cur) GTEST_SKIP();
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+  StatisticState state;
+  const std::int64_t cScore = ErrorOf([&] { FromScratch(state, kCScore, m); });
+  const std::int64_t checkerboards = ErrorOf([&] { FromScratch(state, kCheckerboards, m); });
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_EQ(cScore, kErrOutOfMemory);
+  EXPECT_EQ(checkerboards, kErrOutOfMemory);
+}
+
+}  // namespace
+}  // namespace veltu
