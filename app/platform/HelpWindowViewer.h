@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QTextBrowser;
+
+namespace veltu {
+
+// The help viewer of the real program. A help file is a folder holding HTML
+// topics ("Veltu Help.chm/Getting Started.htm"), looked up relative to the
+// current folder at the moment of the request. Every topic is shown in a
+// window of its own without owner; asking for a topic that already has a
+// window brings that window to the front. A missing file or topic shows a
+// short "not found" page. Help windows do not keep the program running.
+class HelpWindowViewer : public HelpViewer {
+ public:
+  HelpWindowViewer() = default;
+  HelpWindowViewer(const HelpWindowViewer&) = delete;
+  HelpWindowViewer& operator=(const HelpWindowViewer&) = delete;
+  ~HelpWindowViewer() override;
+
+  void DisplayTopic(const QString& helpFile, const QString& topic) override;
+  void CloseAll() override;
+
+  // The help windows that are open now, oldest first.
+  std::vector<QTextBrowser*> Windows() const;
+
+ private:
+  struct Entry {
+    QString Path;  // absolute path of the topic when it was asked for
+    QPointer<QTextBrowser> Window;
+  };
+  std::vector<Entry> mWindows;
+};
+
+// The page shown for a help file or topic that cannot be found.
+QString HelpNotFoundPage(const QString& helpFile, const QString& topic);
+
+}  // namespace veltu
