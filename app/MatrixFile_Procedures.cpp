@@ -1,6 +1,228 @@
 #include "MatrixFile_Procedures.h"
 
+#include "CheckedMath.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <limits>
+
 namespace veltu {
+
+namespace {
+
+const QString kTxt = QStringLiteral(".txt");
+constexpr std::int32_t kFewestCount = 2;  // the swap chain needs two species and two sites
+constexpr std::int32_t kMostCount = 32767;
+
+QString OpenProblem(const QString& detail) {
+  return QStringLiteral("Error 07: Error opening file. ") + detail;
+}
+
+// Walks the lines of a text; a line ends at LF, and a CR just before that LF
+// (or at the very end) belongs to the line end. A text that ends with a line
+// end has no empty line after it.
+class LineReader {
+ public:
+  explicit LineReader(QStringView text) : mText(text) {}
+
+  bool Next(QStringView& line) {
+    if (mPos >= mText.size()) return false;
+    qsizetype end = mText.indexOf(u'\n', mPos);
+    const qsizetype next = end < 0 ? mText.size() : end + 1;
+    if (end < 0) end = mText.size();
+    if (end > mPos && mText[end - 1] == u'\r') --end;
+    line = mText.sliced(mPos, end - mPos);
+    mPos = next;
+    return true;
+  }
+
+ private:
+  QStringView mText;
+  qsizetype mPos = 0;
+};
+
+// Calls store(k, field) for every field of the line, k from 0.
+template <typename Store>
+void ForEachField(QStringView line, QChar separator, Store&& store) {
+  std::int32_t k = 0;
+  qsizetype start = 0;
+  for (qsizetype p = line.indexOf(separator); p >= 0; p = line.indexOf(separator, start)) {
+    store(k, line.sliced(start, p - start));
+    start = p + 1;
+    ++k;
+  }
+  store(k, line.sliced(start));
+}
+
+bool HoldsZeroOrOne(QStringView line) {
+  for (QChar ch : line)
+    if (ch == u'0' || ch == u'1') return true;
+  return false;
+}
+
+QString CountProblem(const char* what, qint64 count) {
+  return OpenProblem(QStringLiteral("Number of %1 in the file: %2. A matrix needs %3 to %4 %1.")
+                         .arg(QLatin1String(what))
+                         .arg(count)
+                         .arg(kFewestCount)
+                         .arg(kMostCount));
+}
+
+}  // namespace
+
+SparseArray SplitLine(const QString& line, const QString& separator) {
+  SparseArray fields;
+  if (separator.isEmpty()) {
+    fields.sValue(0, 0, line);
+  } else {
+    ForEachField(line, separator.front(), [&](std::int32_t k, QStringView field) {
+      fields.sValue(k, 0, field.toString());
+    });
+  }
+  SparseArray result;
+  result.Equals(fields);
+  return result;
+}
+
+QChar MatrixFileSeparator(QStringView firstLine) {
+  if (firstLine.contains(u',')) return u',';
+  if (firstLine.contains(u'\t')) return u'\t';
+  return u' ';
+}
+
+MatrixTextFile ParseMatrixText(QStringView text) {
+  MatrixTextFile file;
+  // Field numbers are 32-bit; a text this long cannot be a matrix the grid holds.
+  if (text.size() > std::numeric_limits<std::int32_t>::max()) {
+    file.Problem = OpenProblem(QStringLiteral("The file is too large."));
+    return file;
+  }
+
+  LineReader lines(text);
+  QStringView first;
+  if (!lines.Next(first)) {
+    file.Problem = OpenProblem(QStringLiteral("The file is empty."));
+    return file;
+  }
+  const QChar separator = MatrixFileSeparator(first);
+  const qint64 cols = first.count(separator);
+
+  // Species lines run from the second line to the first one holding neither
+  // "0" nor "1", or to the end of the file.
+  QStringView line;
+  if (!lines.Next(line)) {
+    file.Problem = OpenProblem(QStringLiteral("The file ends after its first line."));
+    return file;
+  }
+  qint64 rows = 0;
+  do {
+    if (!HoldsZeroOrOne(line)) break;
+    ++rows;
+  } while (lines.Next(line));
+
+  if (rows < kFewestCount || rows > kMostCount) {
+    file.Problem = CountProblem("species", rows);
+    return file;
+  }
+  if (cols < kFewestCount || cols > kMostCount) {
+    file.Problem = CountProblem("sites", cols);
+    return file;
+  }
+
+  // Field k of line i becomes cell (i, k); this is the cutting of SplitLine,
+  // without building a store per line. The many "1" cells share one text.
+  const QString one = QStringLiteral("1");
+  LineReader again(text);
+  for (std::int32_t i = 0; i <= rows; ++i) {
+    again.Next(line);
+    ForEachField(line, separator, [&](std::int32_t k, QStringView field) {
+      if (field == u"1")
+        file.Cells.sValue(i, k, one);
+      else if (field != u"0")
+        file.Cells.sValue(i, k, field.toString());
+    });
+  }
+  file.Rows = static_cast<std::int32_t>(rows);
+  file.Cols = static_cast<std::int32_t>(cols);
+  return file;
+}
+
+MatrixTextFile ParseMatrixBytes(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::System);
+  const QString text = decoder.decode(bytes);
+  return ParseMatrixText(text);
+}
+
+bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t cols,
+                     QIODevice& out) {
+  // Written a few lines at a time, so a large matrix never needs its whole
+  // file in memory.
+  constexpr qsizetype kChunk = 1 << 16;
+  QStringEncoder encoder(QStringEncoder::System);
+  QString text;
+  auto flush = [&]() {
+    const QByteArray bytes = encoder.encode(text);
+    text.clear();
+    return out.write(bytes) == bytes.size();
+  };
+  auto writeCell = [&](std::int32_t r, std::int32_t c) {
+    QString cell = cells.sValue(r, c);
+    cell.replace(u' ', u'_');
+    text += cell;
+  };
+  for (std::int32_t r = 0; r <= rows; ++r) {
+    for (std::int32_t c = 0; c < cols; ++c) {
+      writeCell(r, c);
+      text += u' ';
+    }
+    writeCell(r, cols);
+    text += u"\r\n";
+    if (text.size() >= kChunk && !flush()) return false;
+  }
+  text += u"\r\n";
+  return flush();
+}
+
+QByteArray MatrixFileBytes(const SparseArray& cells, std::int32_t rows, std::int32_t cols) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  WriteMatrixFile(cells, rows, cols, buffer);
+  return bytes;
+}
+
+QString MatrixNameFromPath(const QString& path) {
+  const QString normal = QDir::fromNativeSeparators(path);
+  QString name = normal.mid(normal.lastIndexOf(u'/') + 1);
+  return name.remove(kTxt);
+}
+
+QString MatrixSavePath(const QString& chosen) {
+  // Only the file name loses its ".txt": taking it out of a folder name as
+  // well would write the file into another folder than the one chosen.
+  const QString normal = QDir::fromNativeSeparators(chosen);
+  const qsizetype nameStart = normal.lastIndexOf(u'/') + 1;
+  QString name = chosen.mid(nameStart);
+  const QString path = chosen.left(nameStart) + name.remove(kTxt) + kTxt;
+  return path == kTxt ? QString() : path;
+}
+
+std::optional<std::int32_t> DimensionBoxCount(const QString& text) {
+  const QString trimmed = text.trimmed();
+  bool ok = false;
+  // The boxes are written with "." as the decimal point, whatever the locale.
+  const double value = QLocale::c().toDouble(trimmed, &ok);
+  if (!ok) return std::nullopt;
+  try {
+    return ToInt32(value);
+  } catch (const VeltuError&) {
+    return std::nullopt;
+  }
+}
 
 void OpenMatrixFile(frmMain&) {}
 void SaveMatrixFile(frmMain&) {}

@@ -1,5 +1,16 @@
 #pragma once
 
+#include "SparseArray.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+class QIODevice;
+
+#include <cstdint>
+#include <optional>
+
 namespace veltu {
 
 class frmMain;
@@ -7,5 +18,58 @@ class frmMain;
 // File > Open Matrix... and File > Save Matrix...
 void OpenMatrixFile(frmMain& main);
 void SaveMatrixFile(frmMain& main);
+
+// Cuts a line into its fields at every occurrence of the one-character
+// separator: n separators give n + 1 fields, field k stored at (k, 0). As in
+// every SparseArray, a field "0" is not stored; an empty field is.
+SparseArray SplitLine(const QString& line, const QString& separator);
+
+// The separator a matrix file uses, chosen by its first line: the comma when
+// the line holds one, else the Tab when it holds one, else the space.
+QChar MatrixFileSeparator(QStringView firstLine);
+
+// A matrix file read into cells: row 0 the corner caption and site names,
+// column 0 the species names. Problem is empty when the file was read, and
+// otherwise holds the whole message to show (Cells, Rows and Cols are then
+// meaningless).
+struct MatrixTextFile {
+  SparseArray Cells;
+  std::int32_t Rows = 0;  // species lines
+  std::int32_t Cols = 0;  // separators on the first line
+  QString Problem;
+};
+
+// Reads the decoded text of a matrix file. Lines end with LF or CR LF.
+MatrixTextFile ParseMatrixText(QStringView text);
+
+// Reads the bytes of a matrix file, decoding them from the system's 8-bit
+// code page.
+MatrixTextFile ParseMatrixBytes(const QByteArray& bytes);
+
+// Writes a matrix file holding rows 0 to rows and columns 0 to cols of cells
+// to out, as MatrixFileBytes gives it. False when a write fails; what was
+// written until then stays.
+bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t cols,
+                     QIODevice& out);
+
+// The bytes of a matrix file holding rows 0 to rows and columns 0 to cols of
+// cells: fields parted by one space, spaces inside a field written as "_",
+// unstored cells as "0", CR LF line ends, one empty line at the end; encoded
+// in the system's 8-bit code page.
+QByteArray MatrixFileBytes(const SparseArray& cells, std::int32_t rows, std::int32_t cols);
+
+// The name a matrix goes by: the path's file name with every ".txt" taken out
+// (the comparison is case-sensitive).
+QString MatrixNameFromPath(const QString& path);
+
+// The path a save writes to: the chosen path with every ".txt" taken out of
+// its file name and ".txt" put at the end. The empty text when nothing but
+// ".txt" would be left, as when the dialog was cancelled.
+QString MatrixSavePath(const QString& chosen);
+
+// A dimension box's text as a count: a number with "." as the decimal point,
+// halves to the even neighbour; nothing when the text is no number or leaves
+// the 32-bit range.
+std::optional<std::int32_t> DimensionBoxCount(const QString& text);
 
 }  // namespace veltu

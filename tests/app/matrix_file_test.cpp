@@ -1,0 +1,345 @@
+#include "MatrixFile_Procedures.h"
+
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace veltu {
+namespace {
+
+struct Cell {
+  std::int32_t Row;
+  std::int32_t Col;
+  QString Text;
+  bool operator==(const Cell&) const = default;
+};
+
+void PrintTo(const Cell& c, std::ostream* os) {
+  *os << "(" << c.Row << "," << c.Col << ")=\"" << c.Text.toStdString() << "\"";
+}
+
+// The stored cells in key order.
+std::vector<Cell> CellsOf(const SparseArray& a) {
+  std::vector<Cell> out;
+  for (const QString& key : a.sKeys()) {
+    const auto rc = a.RowColumn(key);
+    out.push_back({rc[1], rc[2], a.sValue(rc[1], rc[2])});
+  }
+  return out;
+}
+
+SparseArray StoreOf(const std::vector<Cell>& cells) {
+  SparseArray a;
+  for (const Cell& c : cells) a.sValue(c.Row, c.Col, c.Text);
+  return a;
+}
+
+TEST(SplitLine, CutsAtEverySeparator) {
+  struct Case {
+    const char* Name;
+    QString Line;
+    QString Separator;
+    std::vector<Cell> Fields;
+  };
+  const Case cases[] = {
+      {"plain fields", "Sp1 1 1", " ", {{0, 0, "Sp1"}, {1, 0, "1"}, {2, 0, "1"}}},
+      {"zeros are not stored", "0 1 0", " ", {{1, 0, "1"}}},
+      {"two separators give an empty field", "a,,b", ",", {{0, 0, "a"}, {1, 0, ""}, {2, 0, "b"}}},
+      {"separator at start and end", "\ta\t", "\t", {{0, 0, ""}, {1, 0, "a"}, {2, 0, ""}}},
+      {"empty line is one empty field", "", " ", {{0, 0, ""}}},
+      {"underscore stays", "a_b _", " ", {{0, 0, "a_b"}, {1, 0, "_"}}},
+      {"other separators stay in the field", "a b,c", ",", {{0, 0, "a b"}, {1, 0, "c"}}},
+      {"no separator", "Species", ",", {{0, 0, "Species"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CellsOf(SplitLine(c.Line, c.Separator)), c.Fields);
+  }
+}
+
+TEST(MatrixFileSeparator, CommaWinsOverTabWhichWinsOverSpace) {
+  EXPECT_EQ(MatrixFileSeparator(u"Species Site1 Site2"), QChar(u' '));
+  EXPECT_EQ(MatrixFileSeparator(u"Species\tSite 1\tSite 2"), QChar(u'\t'));
+  EXPECT_EQ(MatrixFileSeparator(u"Species,Site 1,Site 2"), QChar(u','));
+  EXPECT_EQ(MatrixFileSeparator(u"Species\tSite1,Site2"), QChar(u','));
+  EXPECT_EQ(MatrixFileSeparator(u""), QChar(u' '));
+}
+
+struct ParseCase {
+  const char* Name;
+  QString Text;
+  std::int32_t Rows;
+  std::int32_t Cols;
+  std::vector<Cell> Cells;  // every stored cell, in key order
+};
+
+TEST(ParseMatrixText, ReadsCellsAndCounts) {
+  const ParseCase cases[] = {
+      {"space separated with CR LF",
+       "Species Site1 Site2\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "Site1"}, {0, 2, "Site2"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"LF line ends and no line end at the close",
+       "Species Site1 Site2\nSp1 1 0\nSp2 0 1",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "Site1"}, {0, 2, "Site2"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"comma separated",
+       "Species,Site 1,Site 2\nSp 1,1,0\nSp2,1,1\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "Site 1"}, {0, 2, "Site 2"}, {1, 0, "Sp 1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 1, "1"}, {2, 2, "1"}}},
+      {"Tab separated",
+       "Species\tSite 1\tSite 2\r\nSp1\t0\t1\r\nSp2\t1\t0\r\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "Site 1"}, {0, 2, "Site 2"}, {1, 0, "Sp1"}, {1, 2, "1"},
+        {2, 0, "Sp2"}, {2, 1, "1"}}},
+      {"comma wins over a Tab on the first line",
+       "Species\tA,B,C\nSp1,1,1\nSp2\t1,0,1\n",
+       2, 2,
+       {{0, 0, "Species\tA"}, {0, 1, "B"}, {0, 2, "C"}, {1, 0, "Sp1"}, {1, 1, "1"}, {1, 2, "1"},
+        {2, 0, "Sp2\t1"}, {2, 2, "1"}}},
+      {"a separator at the end of the first line counts one more site",
+       "Species A B \nSp1 1 0 1\nSp2 0 1 1\n",
+       2, 3,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {0, 3, ""}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {1, 3, "1"}, {2, 0, "Sp2"}, {2, 2, "1"}, {2, 3, "1"}}},
+      {"two separators in a row give an empty cell",
+       "Species A B\nSp1 1  \nSp2 0 1\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"}, {1, 2, ""},
+        {1, 3, ""}, {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"long and short data lines",
+       "Species A B\nSp1 1 1 1 x\nSp10\n1\n",
+       3, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"}, {1, 2, "1"},
+        {1, 3, "1"}, {1, 4, "x"}, {2, 0, "Sp10"}, {3, 0, "1"}}},
+      {"a line reading Total ends the species",
+       "Species A B\nSp1 1 0\nSp2 0 1\nTotal\nSp3 1 1\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"a line reading Total 10 is a species",
+       "Species A B\nSp1 1 0\nSp2 0 1\nTotal 10\n",
+       3, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}, {3, 0, "Total"}, {3, 1, "10"}}},
+      {"a blank line ends the species",
+       "Species A B\r\nSp1 1 0\r\nSp2 0 1\r\n\r\nSp3 1 1\r\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"underscores stay and other texts are kept",
+       "Species Site_1 _\nSp_1 1 x\nSp2 0 01\n",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "Site_1"}, {0, 2, "_"}, {1, 0, "Sp_1"}, {1, 1, "1"},
+        {1, 2, "x"}, {2, 0, "Sp2"}, {2, 2, "01"}}},
+      // The first line's leading blank is counted like any other separator.
+      {"a leading blank on the first line is a separator",
+       " A B\nSp1 1 0\nSp2 0 1\n",
+       2, 2,
+       {{0, 0, ""}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"}, {2, 0, "Sp2"},
+        {2, 2, "1"}}},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const MatrixTextFile file = ParseMatrixText(c.Text);
+    ASSERT_TRUE(file.Problem.isEmpty()) << file.Problem.toStdString();
+    EXPECT_EQ(file.Rows, c.Rows);
+    EXPECT_EQ(file.Cols, c.Cols);
+    EXPECT_EQ(CellsOf(file.Cells), c.Cells);
+  }
+}
+
+TEST(ParseMatrixText, PlacesFieldsAsSplitLineCutsThem) {
+  const QString lines[] = {"Species,A,,B,", "Sp1,1,0,,1,x", ",0,1", "0,,0"};
+  const MatrixTextFile file = ParseMatrixText(lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" +
+                                              lines[3] + "\n");
+  ASSERT_TRUE(file.Problem.isEmpty());
+  std::vector<Cell> expected;
+  for (std::int32_t i = 0; i < 4; ++i)
+    for (const Cell& f : CellsOf(SplitLine(lines[i], ",")))
+      expected.push_back({i, f.Row, f.Text});
+  EXPECT_EQ(CellsOf(file.Cells), expected);
+}
+
+TEST(ParseMatrixText, RefusesWhatTheGridCannotHold) {
+  struct Case {
+    const char* Name;
+    QString Text;
+    const char* Detail;
+  };
+  const QString tooManySites = "Species" + QString(32768, u' ') + "\nSp1 1\nSp2 1\n";
+  QString tooManySpecies = "Species A B\n";
+  for (int i = 0; i < 32768; ++i) tooManySpecies += "Sp 1 0\n";
+  const Case cases[] = {
+      {"empty file", "", "The file is empty."},
+      {"only a first line", "Species A B", "The file ends after its first line."},
+      {"only a first line and its line end", "Species A B\r\n",
+       "The file ends after its first line."},
+      {"no species line", "Species A B\n\nSp1 1 1\n",
+       "Number of species in the file: 0. A matrix needs 2 to 32767 species."},
+      {"one species", "Species A B\nSp1 1 1\n",
+       "Number of species in the file: 1. A matrix needs 2 to 32767 species."},
+      {"too many species", tooManySpecies,
+       "Number of species in the file: 32768. A matrix needs 2 to 32767 species."},
+      {"no separator on the first line", "Species\nSp1 1\nSp2 1\n",
+       "Number of sites in the file: 0. A matrix needs 2 to 32767 sites."},
+      {"an empty first line", "\nSp1 1\nSp2 1\n",
+       "Number of sites in the file: 0. A matrix needs 2 to 32767 sites."},
+      {"one site", "Species A\nSp1 1\nSp2 0\n",
+       "Number of sites in the file: 1. A matrix needs 2 to 32767 sites."},
+      {"too many sites", tooManySites,
+       "Number of sites in the file: 32768. A matrix needs 2 to 32767 sites."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const MatrixTextFile file = ParseMatrixText(c.Text);
+    EXPECT_EQ(file.Problem, QString("Error 07: Error opening file. ") + c.Detail);
+  }
+}
+
+TEST(ParseMatrixText, AcceptsTheLargestCounts) {
+  const QString manySites = "Species" + QString(32767, u' ') + "\n1\n1\n";
+  QString manySpecies = "Species A B\n";
+  for (int i = 0; i < 32767; ++i) manySpecies += "1\n";
+  struct Case {
+    const char* Name;
+    QString Text;
+    std::int32_t Rows;
+    std::int32_t Cols;
+  };
+  const Case cases[] = {{"32767 sites", manySites, 2, 32767},
+                        {"32767 species", manySpecies, 32767, 2},
+                        {"two by two", "S A B\n1\n1\n", 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const MatrixTextFile file = ParseMatrixText(c.Text);
+    EXPECT_TRUE(file.Problem.isEmpty()) << file.Problem.toStdString();
+    EXPECT_EQ(file.Rows, c.Rows);
+    EXPECT_EQ(file.Cols, c.Cols);
+  }
+}
+
+TEST(MatrixFileBytes, WritesByTheGivenDimensions) {
+  const SparseArray cells = StoreOf({{0, 0, "Species"},
+                                     {0, 1, "Site 1"},
+                                     {0, 2, "Last site"},
+                                     {0, 3, "beyond"},
+                                     {1, 0, "Sp 1"},
+                                     {1, 1, "1"},
+                                     {1, 2, "a b"},
+                                     {2, 1, ""},
+                                     {2, 2, "1"},
+                                     {3, 0, "beyond"}});
+  EXPECT_EQ(MatrixFileBytes(cells, 2, 2),
+            QByteArray("Species Site_1 Last_site\r\n"
+                       "Sp_1 1 a_b\r\n"
+                       "0  1\r\n"
+                       "\r\n"));
+  EXPECT_EQ(MatrixFileBytes(SparseArray(), 1, 1), QByteArray("0 0\r\n0 0\r\n\r\n"));
+}
+
+TEST(MatrixFileBytes, RoundTripsATwentyByTwentyMatrix) {
+  SparseArray cells;
+  cells.sValue(0, 0, "Corner caption");
+  for (std::int32_t j = 1; j <= 20; ++j) cells.sValue(0, j, QString("Site %1 name").arg(j));
+  std::mt19937 random(7);
+  for (std::int32_t i = 1; i <= 20; ++i) {
+    cells.sValue(i, 0, QString("Species %1").arg(i));
+    for (std::int32_t j = 1; j <= 19; ++j)
+      cells.sValue(i, j, random() % 2 == 0 ? "1" : "0");
+    cells.sValue(i, 20, i % 3 == 0 ? "1" : "odd cell");
+  }
+
+  const MatrixTextFile file = ParseMatrixBytes(MatrixFileBytes(cells, 20, 20));
+  ASSERT_TRUE(file.Problem.isEmpty()) << file.Problem.toStdString();
+  EXPECT_EQ(file.Rows, 20);
+  EXPECT_EQ(file.Cols, 20);
+  std::vector<Cell> expected;
+  for (std::int32_t i = 0; i <= 20; ++i)
+    for (std::int32_t j = 0; j <= 20; ++j)
+      if (cells.sValue(i, j) != "0") expected.push_back({i, j, QString(cells.sValue(i, j)).replace(' ', '_')});
+  EXPECT_EQ(CellsOf(file.Cells), expected);
+}
+
+TEST(MatrixFileBytes, UsesTheSystemCodePageBothWays) {
+  const SparseArray cells = StoreOf({{0, 0, QString::fromUtf8("Espèce")}, {1, 1, "1"}, {2, 2, "1"}});
+  const QByteArray bytes = MatrixFileBytes(cells, 2, 2);
+  QStringEncoder encoder(QStringEncoder::System);
+  const QByteArray firstLine = encoder.encode(QString::fromUtf8("Espèce 0 0\r\n"));
+  EXPECT_TRUE(bytes.startsWith(firstLine));
+  const MatrixTextFile file = ParseMatrixBytes(bytes);
+  ASSERT_TRUE(file.Problem.isEmpty());
+  EXPECT_EQ(file.Cells.sValue(0, 0), QString::fromUtf8("Espèce"));
+}
+
+TEST(MatrixNames, NameAndSavePathLoseEveryDotTxtOfTheFileName) {
+  struct Case {
+    QString Path;
+    QString Name;
+    QString SavePath;
+  };
+  const Case cases[] = {
+      {"/home/u/Data.txt", "Data", "/home/u/Data.txt"},
+      {"/home/u/Data", "Data", "/home/u/Data.txt"},
+      {"/home/u/Data.TXT", "Data.TXT", "/home/u/Data.TXT.txt"},
+      {"/home/u/a.txt.txt", "a", "/home/u/a.txt"},
+      {"/home/u/my.txtnotes", "mynotes", "/home/u/mynotes.txt"},
+      {"/home/old.txt files/Data", "Data", "/home/old.txt files/Data.txt"},
+      {"Data.txt", "Data", "Data.txt"},
+      {"/home/u/.txt", "", "/home/u/.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString());
+    EXPECT_EQ(MatrixNameFromPath(c.Path), c.Name);
+    EXPECT_EQ(MatrixSavePath(c.Path), c.SavePath);
+    EXPECT_EQ(MatrixNameFromPath(MatrixSavePath(c.Path)), c.Name);
+  }
+  // A cancelled dialog gives nothing to write.
+  EXPECT_EQ(MatrixSavePath(""), "");
+  EXPECT_EQ(MatrixSavePath(".txt"), "");
+}
+
+TEST(DimensionBoxCount, RoundsHalvesToEvenAndRefusesNonNumbers) {
+  const std::pair<QString, std::optional<std::int32_t>> cases[] = {
+      {"20", 20},       {" 7 ", 7},           {"2.5", 2},         {"3.5", 4},
+      {"-1", -1},       {"2147483647", 2147483647}, {"2147483648", std::nullopt},
+      {"abc", std::nullopt}, {"", std::nullopt}, {"12abc", std::nullopt},
+  };
+  for (const auto& [text, count] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(DimensionBoxCount(text), count);
+  }
+}
+
+// Random files, most of them malformed, never fail the reader, and what it
+// accepts lies within the counts the grid holds.
+TEST(ParseMatrixBytes, SurvivesRandomBytes) {
+  std::mt19937 random(20240601);
+  const char alphabet[] = {'0', '1', ' ', ',', '\t', '\n', '\r', '_', 'a', '\0'};
+  for (int n = 0; n < 2000; ++n) {
+    QByteArray bytes;
+    const int size = static_cast<int>(random() % 80);
+    for (int i = 0; i < size; ++i)
+      bytes += random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                 : alphabet[random() % sizeof(alphabet)];
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    const MatrixTextFile file = ParseMatrixBytes(bytes);
+    if (file.Problem.isEmpty()) {
+      EXPECT_GE(file.Rows, 2);
+      EXPECT_LE(file.Rows, 32767);
+      EXPECT_GE(file.Cols, 2);
+      EXPECT_LE(file.Cols, 32767);
+    } else {
+      EXPECT_TRUE(file.Problem.startsWith("Error 07: Error opening file."));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltu
