@@ -1,0 +1,171 @@
+#include "frmProgress.h"
+
+#include "ProgramState.h"
+#include "UpdateProgress_Procedures.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPushButton>
+
+namespace veltu {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr QColor kStripBackColor{128, 64, 64};
+constexpr QColor kBarBackColor{207, 205, 199};
+
+}  // namespace
+
+ProgressPictureBox::ProgressPictureBox(QWidget* parent, const QRect& outer, const QColor& backColor,
+                       const QString& picture, const QColor& foreColor, int borderWidth)
+    : QWidget(parent),
+      mBackColor(backColor),
+      mForeColor(foreColor),
+      mPicture(picture.isEmpty() ? QPixmap() : QPixmap(picture)),
+      mBorder(borderWidth) {
+  setGeometry(outer);
+  // The retained drawing covers the whole box, so the parent need not be
+  // repainted underneath at every refresh.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  const QRect inner = Inner();
+  mScaleWidth = static_cast<float>(inner.width() * kTwipsPerPixel);
+  mScaleHeight = static_cast<float>(inner.height() * kTwipsPerPixel);
+  mCanvas = QPixmap(inner.size());
+  Cls();
+}
+
+QRect ProgressPictureBox::Inner() const {
+  return rect().adjusted(mBorder, mBorder, -mBorder, -mBorder);
+}
+
+void ProgressPictureBox::Cls() {
+  if (mPicture.isNull()) {
+    mCanvas.fill(mBackColor);
+  } else {
+    mCanvas.fill(mBackColor);
+    QPainter painter(&mCanvas);
+    painter.drawPixmap(0, 0, mPicture);
+  }
+  mPrinted.clear();
+  mFilledTo = 0.0;
+  update();
+}
+
+void ProgressPictureBox::Print(const QString& text) {
+  mPrinted += text;
+  if (text.isEmpty()) return;
+  QPainter painter(&mCanvas);
+  painter.setPen(mForeColor);
+  painter.setFont(font());
+  painter.drawText(mCanvas.rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+  update();
+}
+
+void ProgressPictureBox::FillBox(double x1, double y1, double x2, double y2, const QColor& color) {
+  const double sx = mCanvas.width() / static_cast<double>(mScaleWidth);
+  const double sy = mCanvas.height() / static_cast<double>(mScaleHeight);
+  const QRectF box(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
+  QPainter painter(&mCanvas);
+  painter.fillRect(box.normalized(), color);
+  mFilledTo = x2;
+  update();
+}
+
+void ProgressPictureBox::RemovePicture() {
+  mPicture = QPixmap();
+  Cls();
+}
+
+void ProgressPictureBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (mBorder > 0) {
+    painter.fillRect(rect(), QColor(128, 128, 128));
+    painter.fillRect(rect().adjusted(mBorder, mBorder, 0, 0), Qt::white);
+  }
+  painter.drawPixmap(Inner().topLeft(), mCanvas);
+}
+
+frmProgress::frmProgress(ProgramState& state, const Clock& clock)
+    : QDialog(nullptr), mState(state), mClock(clock), mPicture(":/pictures/progress.png") {
+  setWindowTitle("Veltu Progress...");
+  setFixedSize(kDesignWidth, kDesignHeight);
+  setModal(false);
+
+  pbx2 = new ProgressPictureBox(this, QRect(16, 16, 337, 17), kStripBackColor,
+                        ":/pictures/progress_status.png", Qt::white, 0);
+  pbxProgressBar = new ProgressPictureBox(this, QRect(16, 40, 337, 23), kBarBackColor, QString(),
+                                  Qt::black, 1);
+  pbx1 = new ProgressPictureBox(this, QRect(16, 72, 249, 17), kStripBackColor,
+                        ":/pictures/progress_time.png", Qt::white, 0);
+  cmdCancel = new QPushButton("Cancel", this);
+  cmdCancel->setGeometry(264, 96, 81, 25);
+  cmdCancel->setDefault(true);
+  cmdCancel->setAutoDefault(true);
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+  Form_Load();
+}
+
+void frmProgress::Form_Load() {
+  if (width() != kDesignWidth) {
+    mPicture = QPixmap();
+    pbx1->RemovePicture();
+    pbx2->RemovePicture();
+  }
+}
+
+void frmProgress::UpdateProgress() {
+  veltu::UpdateProgress(*this, mState.Settings, mClock.SecondsSinceMidnight());
+}
+
+void frmProgress::Form_Paint() {
+  if (mState.Settings.ProgressCount < 1) {
+    setWindowTitle("Veltu Progress... P-Value");
+    pbx2->Cls();
+    pbx2->Print("Calculating-P-Value...");
+    QCoreApplication::processEvents();
+    cmdCancel->setEnabled(true);
+  } else {
+    UpdateProgress();
+  }
+}
+
+void frmProgress::cmdCancel_Click() {
+  cmdCancel->setEnabled(false);
+  pbx1->Cls();
+  pbx1->Print("Ending Simulation...");
+  QCoreApplication::processEvents();
+  mTag = "Cancel";
+}
+
+void frmProgress::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (mPicture.isNull()) {
+    painter.fillRect(rect(), palette().window());
+  } else {
+    painter.drawPixmap(0, 0, mPicture);
+  }
+  // The refresh lets events run, which must not happen inside a paint, so the
+  // window's repaint handler runs just after it.
+  if (!mPaintQueued) {
+    mPaintQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          mPaintQueued = false;
+          Form_Paint();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void frmProgress::closeEvent(QCloseEvent* event) {
+  // The user cannot close the window. The Run controller unloads it by
+  // deleting it, which raises no close event, so every close request is the
+  // user's (the window system does not mark them all as spontaneous).
+  event->ignore();
+}
+
+}  // namespace veltu

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "RunSettings.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+
+#include <string>
+
+class QPushButton;
+
+namespace veltu {
+
+struct ProgramState;
+
+// A picture box with retained drawing: Cls restores the background picture (or
+// the background colour), Print writes a line of text, FillBox fills a
+// rectangle given in the box's own horizontal scale. paintEvent only copies the
+// retained drawing.
+class ProgressPictureBox : public QWidget {
+ public:
+  // borderWidth is the sunken edge in pixels; the scale starts as the inner
+  // size in twips (15 per pixel).
+  ProgressPictureBox(QWidget* parent, const QRect& outer, const QColor& backColor,
+             const QString& picture, const QColor& foreColor, int borderWidth);
+
+  void Cls();
+  void Print(const QString& text);
+  void FillBox(double x1, double y1, double x2, double y2, const QColor& color);
+  void RemovePicture();
+
+  float ScaleWidth() const { return mScaleWidth; }
+  float ScaleHeight() const { return mScaleHeight; }
+  void SetScaleWidth(float width) { mScaleWidth = width; }
+
+  // What the box shows now, for the window's own tests.
+  const QString& PrintedText() const { return mPrinted; }
+  double FilledTo() const { return mFilledTo; }
+  bool HasPicture() const { return !mPicture.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect Inner() const;
+
+  QColor mBackColor;
+  QColor mForeColor;
+  QPixmap mPicture;
+  QPixmap mCanvas;
+  int mBorder;
+  float mScaleWidth;
+  float mScaleHeight;
+  QString mPrinted;
+  double mFilledTo = 0.0;
+};
+
+// The progress window of a Run: status line, bar, time remaining, per cent in
+// the caption and the Run's only Cancel. It is the engine's progress display:
+// the engine calls UpdateProgress before every simulated matrix and reads the
+// cancel mark (the window's tag) after each matrix's test.
+class frmProgress : public QDialog, public RunProgress {
+ public:
+  static constexpr int kDesignWidth = 370;
+  static constexpr int kDesignHeight = 130;
+
+  frmProgress(ProgramState& state, const Clock& clock);
+
+  void UpdateProgress() override;
+  std::string Tag() const override { return mTag.toStdString(); }
+  const QString& TagText() const { return mTag; }
+
+  // The window needs repainting: before the first step of a Run it shows the
+  // p-value texts, afterwards the current counts.
+  void Form_Paint();
+  void cmdCancel_Click();
+
+  ProgressPictureBox* pbx2;
+  ProgressPictureBox* pbxProgressBar;
+  ProgressPictureBox* pbx1;
+  QPushButton* cmdCancel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  // Escape would hide a dialog; the progress window stays until the Run ends.
+  void reject() override {}
+
+ private:
+  void Form_Load();
+
+  ProgramState& mState;
+  const Clock& mClock;
+  QPixmap mPicture;
+  QString mTag;
+  bool mPaintQueued = false;
+};
+
+}  // namespace veltu
