@@ -1,0 +1,238 @@
+#include "PValue_Function.h"
+
+#include "NextValue_Function.h"
+#include "RandomBinaryMatrix_Function.h"
+#include "VeltuError.h"
+#include "statistic_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace veltu {
+namespace {
+
+using reference::MakeMatrix;
+
+UniformGenerator Seeded(std::int32_t seed) {
+  UniformGenerator g;
+  g.Reset(-100);
+  g.Reseed(seed);
+  return g;
+}
+
+bool SameStream(UniformGenerator a, UniformGenerator b) {
+  for (int i = 0; i < 8; ++i)
+    if (a.Next() != b.Next()) return false;
+  return true;
+}
+
+std::int64_t ErrorOf(auto&& call) {
+  try {
+    call();
+  } catch (const VeltuError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+// PValue as written, on the slow statistic and swap step.
+PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
+                         std::uint8_t code, std::int32_t iterations) {
+  PresenceAbsenceMatrix chain = RandomBinaryMatrix(g, RowSumsOf(observed), ColSumsOf(observed),
+                                                   observed.Rows(), observed.Cols());
+  const std::int64_t target = reference::Statistic(code, observed);
+  std::int64_t s = reference::Statistic(code, chain);
+  std::int32_t less = 0;
+  std::int32_t equal = 0;
+  for (std::int32_t k = 1; k <= iterations; ++k) {
+    if (k > 1 && reference::SwapStep(g, chain)) s = reference::Statistic(code, chain);
+    if (s == target) ++equal;
+    else if (s < target) ++less;
+  }
+  const double p = code == 3 ? double(less + equal) / iterations : double(iterations - less) / iterations;
+  return {p, double(less), double(equal)};
+}
+
+TEST(PValue, VRatioIsOneAndDrawsNothing) {
+  UniformGenerator g = Seeded(1);
+  const UniformGenerator start = g;
+  StatisticState state;
+  const PValueResult r = PValue(state, g, reference::RandomMatrix(5, 5, 0.5, 1), kVRatio, 10000);
+  EXPECT_EQ(r.PValue, 1.0);
+  EXPECT_EQ(r.Less, 0.0);
+  EXPECT_EQ(r.Equal, 10000.0);
+  EXPECT_TRUE(SameStream(g, start));
+  // Even a matrix that the chain would refuse.
+  EXPECT_EQ(PValue(state, g, PresenceAbsenceMatrix(1, 9), kVRatio, 5).Equal, 5.0);
+}
+
+// The whole run, draws and counts, equals the slow version: the draw order
+// of the start matrix and of every swap step, the order of the two
+// computations from scratch, the counting of every step and the tail rule.
+TEST(PValue, EqualsTheRunAsWrittenStepForStep) {
+  struct Case {
+    const char* name;
+    PresenceAbsenceMatrix m;
+    std::int32_t iterations;
+  } const cases[] = {
+      {"square, half filled", reference::RandomMatrix(12, 12, 0.5, 7), 3000},
+      {"wide and sparse", reference::RandomMatrix(5, 16, 0.25, 8), 3000},
+      {"tall and dense", reference::RandomMatrix(14, 4, 0.7, 9), 3000},
+      {"two rows, many redraws", reference::RandomMatrix(2, 9, 0.5, 10), 3000},
+      {"blocks: C-Score at its largest",
+       MakeMatrix({{1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, 1, 1}}), 2000},
+      {"one iteration", reference::RandomMatrix(6, 6, 0.5, 11), 1},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", code " << int{code});
+      UniformGenerator g = Seeded(code);
+      UniformGenerator naive = Seeded(code);
+      StatisticState state;
+      const PValueResult r = PValue(state, g, c.m, code, c.iterations);
+      const PValueResult expected = NaivePValue(naive, c.m, code, c.iterations);
+      EXPECT_EQ(r.PValue, expected.PValue);
+      EXPECT_EQ(r.Less, expected.Less);
+      EXPECT_EQ(r.Equal, expected.Equal);
+      EXPECT_TRUE(SameStream(g, naive));
+      EXPECT_EQ(r.Less + r.Equal <= c.iterations, true);
+    }
+  }
+}
+
+// With no checkerboard anywhere the observed matrix is the only one with its
+// totals: the chain never moves and every statistic equals the observed one.
+TEST(PValue, OnlyMatrixWithItsTotalsGivesOne) {
+  const PresenceAbsenceMatrix cases[] = {
+      PresenceAbsenceMatrix(5, 4),
+      MakeMatrix({{1, 1, 1, 1}, {1, 1, 1, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}}),
+  };
+  for (const PresenceAbsenceMatrix& m : cases) {
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      SCOPED_TRACE(int{code});
+      UniformGenerator g = Seeded(2);
+      StatisticState state;
+      const PValueResult r = PValue(state, g, m, code, 500);
+      EXPECT_EQ(r.PValue, 1.0);
+      EXPECT_EQ(r.Less, 0.0);
+      EXPECT_EQ(r.Equal, 500.0);
+    }
+  }
+}
+
+// Row and column totals (1, 1): both forms are checkerboards, so every step
+// flips and the chain alternates between them.
+TEST(PValue, TwoByTwoChainAlternates) {
+  const PresenceAbsenceMatrix forms[] = {MakeMatrix({{1, 0}, {0, 1}}), MakeMatrix({{0, 1}, {1, 0}})};
+  for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+    SCOPED_TRACE(int{code});
+    PresenceAbsenceMatrix m = forms[0];
+    StatisticState state;
+    UniformGenerator g = Seeded(3);
+    const std::int32_t value = Statistic(state, code, m, 2, 2, kFromScratch, 0, 0, 0, 0);
+    for (int step = 1; step <= 50; ++step) {
+      EXPECT_EQ(NextValue(state, g, m, 2, 2, code), value);
+      ASSERT_EQ(m, forms[step % 2]) << step;
+    }
+    const PValueResult r = PValue(state, g, forms[1], code, 100);
+    EXPECT_EQ(r.PValue, 1.0);
+    EXPECT_EQ(r.Equal, 100.0);
+  }
+}
+
+// A chain on one row or one column could never draw two distinct rows or
+// columns; such calls are refused before anything is drawn.
+TEST(PValue, RefusesMatricesTooSmallForTheChain) {
+  struct Case {
+    const char* name;
+    std::int32_t rows, cols;
+    std::uint8_t code;
+    std::int32_t iterations;
+    std::int64_t error;
+  } const cases[] = {
+      {"one row", 1, 6, kCScore, 2, kErrInvalidCall},
+      {"one column", 6, 1, kCombinations, 100, kErrInvalidCall},
+      {"one cell", 1, 1, kCheckerboards, 2, kErrInvalidCall},
+      {"no iterations", 4, 4, kCScore, 0, kErrInvalidCall},
+      {"one row, one iteration: no step", 1, 6, kCScore, 1, 0},
+      {"one column, V-Ratio", 6, 1, kVRatio, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenceAbsenceMatrix m(c.rows, c.cols);
+    m(1, 1) = 1;
+    UniformGenerator g = Seeded(4);
+    const UniformGenerator start = g;
+    StatisticState state;
+    EXPECT_EQ(ErrorOf([&] { PValue(state, g, m, c.code, c.iterations); }), c.error);
+    if (c.error != 0) {
+      EXPECT_TRUE(SameStream(g, start));
+    }
+  }
+  PresenceAbsenceMatrix m(3, 3);
+  StatisticState state;
+  UniformGenerator g = Seeded(4);
+  EXPECT_EQ(ErrorOf([&] { NextValue(state, g, m, 1, 3, kCScore); }), kErrInvalidCall);
+  EXPECT_EQ(ErrorOf([&] { NextValue(state, g, m, 3, 4, kCScore); }), kErrSubscriptOutOfRange);
+}
+
+// The chain's stationary law is uniform over the matrices with the observed
+// totals. On small classes, enumerated in full, the visit counts of a long
+// thinned chain pass a chi-square test at the 0.1% level.
+TEST(PValue, ChainVisitsEveryMatrixOfItsClassEquallyOften) {
+  struct Case {
+    const char* name;
+    PresenceAbsenceMatrix start;
+  } const cases[] = {
+      {"3x3 permutations", MakeMatrix({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}})},
+      {"3x4, totals (2,2,1) / (2,1,1,1)", MakeMatrix({{1, 1, 0, 0}, {1, 0, 1, 0}, {0, 0, 0, 1}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t rows = c.start.Rows();
+    const std::int32_t cols = c.start.Cols();
+    auto key = [&](const PresenceAbsenceMatrix& m) {
+      std::uint32_t bits = 0;
+      for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t k = 1; k <= cols; ++k) bits = bits * 2 + m(i, k);
+      return bits;
+    };
+    std::map<std::uint32_t, int> visits;
+    const std::uint32_t cells = static_cast<std::uint32_t>(rows * cols);
+    for (std::uint32_t bits = 0; bits < (1u << cells); ++bits) {
+      PresenceAbsenceMatrix m(rows, cols);
+      for (std::uint32_t b = 0; b < cells; ++b)
+        m(static_cast<std::int32_t>(b / cols) + 1, static_cast<std::int32_t>(b % cols) + 1) =
+            (bits >> (cells - 1 - b)) & 1u;
+      if (RowSumsOf(m) == RowSumsOf(c.start) && ColSumsOf(m) == ColSumsOf(c.start)) visits[key(m)] = 0;
+    }
+    ASSERT_GE(visits.size(), 5u);
+
+    PresenceAbsenceMatrix m = c.start;
+    StatisticState state;
+    Statistic(state, kCScore, m, rows, cols, kFromScratch, 0, 0, 0, 0);
+    UniformGenerator g = Seeded(5);
+    constexpr int kSamples = 30000;
+    for (int sample = 0; sample < kSamples; ++sample) {
+      for (int step = 0; step < 10; ++step) NextValue(state, g, m, rows, cols, kCScore);
+      auto it = visits.find(key(m));
+      ASSERT_NE(it, visits.end()) << "left the class";
+      ++it->second;
+    }
+    const double expected = static_cast<double>(kSamples) / static_cast<double>(visits.size());
+    double chiSquare = 0.0;
+    for (const auto& [bits, count] : visits) chiSquare += (count - expected) * (count - expected) / expected;
+    // Upper 0.1% point of chi-square (Wilson-Hilferty).
+    const double df = static_cast<double>(visits.size()) - 1.0;
+    const double h = 2.0 / (9.0 * df);
+    const double critical = df * std::pow(1.0 - h + 3.090 * std::sqrt(h), 3.0);
+    EXPECT_LT(chiSquare, critical) << visits.size() << " matrices";
+  }
+}
+
+}  // namespace
+}  // namespace veltu

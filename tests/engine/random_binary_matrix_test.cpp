@@ -1,0 +1,229 @@
+#include "RandomBinaryMatrix_Function.h"
+
+#include "UniformGenerator.h"
+#include "VeltuError.h"
+#include "statistic_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace veltu {
+namespace {
+
+// How many numbers were drawn between two states of a generator (-1 when more
+// than limit).
+int DrawsBetween(UniformGenerator start, const UniformGenerator& end, int limit) {
+  for (int drawn = 0; drawn <= limit; ++drawn) {
+    UniformGenerator a = start;
+    UniformGenerator b = end;
+    bool same = true;
+    for (int i = 0; i < 8 && same; ++i) same = a.Next() == b.Next();
+    if (same) return drawn;
+    start.Next();
+  }
+  return -1;
+}
+
+UniformGenerator Seeded(std::int32_t seed) {
+  UniformGenerator g;
+  g.Reset(-100);
+  g.Reseed(seed);
+  return g;
+}
+
+// The placement as written, with the pools as plain lists searched from the
+// front.
+IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals, const ColSums& colTotals) {
+  const auto rows = static_cast<std::int32_t>(rowTotals.size());
+  const auto cols = static_cast<std::int32_t>(colTotals.size());
+  IntegerMatrix w(rows, cols);
+  std::vector<std::pair<std::int32_t, std::int32_t>> rowPool;
+  std::vector<std::pair<std::int32_t, std::int32_t>> colPool;
+  std::int32_t grand = 0;
+  for (std::int32_t i = 1; i <= rows; ++i) {
+    if (rowTotals[i - 1] != 0) rowPool.push_back({i, 0});
+    grand += rowTotals[i - 1];
+  }
+  for (std::int32_t j = 1; j <= cols; ++j)
+    if (colTotals[j - 1] != 0) colPool.push_back({j, 0});
+  auto pick = [&](auto& pool) {
+    const double u = g.Next();
+    return pool[static_cast<std::size_t>(u * static_cast<double>(pool.size()))].first;
+  };
+  auto advance = [](auto& pool, std::int32_t number, std::int32_t total) {
+    auto it = std::find_if(pool.begin(), pool.end(), [&](auto& item) { return item.first == number; });
+    const std::int32_t placed = it->second + 1;
+    pool.erase(it);
+    if (placed < total) pool.push_back({number, placed});
+  };
+  for (std::int32_t unit = 0; unit < grand; ++unit) {
+    const std::int32_t r = pick(rowPool);
+    const std::int32_t c = pick(colPool);
+    ++w(r, c);
+    advance(rowPool, r, rowTotals[r - 1]);
+    advance(colPool, c, colTotals[c - 1]);
+  }
+  return w;
+}
+
+struct Margins {
+  const char* name;
+  RowSums rows;
+  ColSums cols;
+};
+
+std::vector<Margins> MarginCases() {
+  std::vector<Margins> cases;
+  auto from = [&](const char* name, const PresenceAbsenceMatrix& m) {
+    cases.push_back({name, RowSumsOf(m), ColSumsOf(m)});
+  };
+  from("square, half filled", reference::RandomMatrix(20, 20, 0.5, 1));
+  from("wide and sparse", reference::RandomMatrix(6, 70, 0.1, 2));
+  from("tall and dense", reference::RandomMatrix(70, 5, 0.85, 3));
+  from("large, with empty rows", reference::RandomMatrix(150, 120, 0.03, 4));
+  from("two by two", reference::MakeMatrix({{1, 0}, {1, 1}}));
+  from("one row", reference::MakeMatrix({{1, 0, 1, 1, 0}}));
+  from("one column", reference::MakeMatrix({{1}, {0}, {1}}));
+  from("nested", reference::MakeMatrix({{1, 1, 1, 1}, {1, 1, 1, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}}));
+  from("all ones", reference::MakeMatrix({{1, 1, 1}, {1, 1, 1}}));
+  return cases;
+}
+
+TEST(RandomBinaryMatrix, MeetsTheTotalsAndDrawsAsDocumented) {
+  for (const Margins& margins : MarginCases()) {
+    for (std::int32_t seed : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << margins.name << ", seed " << seed);
+      const auto rows = static_cast<std::int32_t>(margins.rows.size());
+      const auto cols = static_cast<std::int32_t>(margins.cols.size());
+      std::int32_t grand = 0;
+      for (std::int32_t t : margins.rows) grand += t;
+
+      // The placement draws twice per unit, in the order of the plain lists.
+      UniformGenerator g = Seeded(seed);
+      UniformGenerator naive = Seeded(seed);
+      const UniformGenerator start = g;
+      IntegerMatrix w = RandomIntegerMatrix(g, margins.rows, margins.cols, rows, cols);
+      EXPECT_EQ(w, NaivePlacement(naive, margins.rows, margins.cols));
+      EXPECT_EQ(DrawsBetween(start, g, 2 * grand), 2 * grand);
+
+      // The reduction draws four per pass.
+      const UniformGenerator beforeReduction = g;
+      ReduceSumOfSquares(g, w, rows, cols);
+      const int reductionDraws = DrawsBetween(beforeReduction, g, 20000000);
+      ASSERT_GE(reductionDraws, 0);
+      EXPECT_EQ(reductionDraws % 4, 0);
+      if (rows == 1 || cols == 1) {
+        EXPECT_EQ(reductionDraws, 0);
+      }
+
+      // RandomBinaryMatrix is the two stages and nothing more.
+      UniformGenerator again = Seeded(seed);
+      const PresenceAbsenceMatrix m = RandomBinaryMatrix(again, margins.rows, margins.cols, rows, cols);
+      EXPECT_EQ(DrawsBetween(g, again, 0), 0);
+      EXPECT_EQ(RowSumsOf(m), margins.rows);
+      EXPECT_EQ(ColSumsOf(m), margins.cols);
+      for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t k = 1; k <= cols; ++k) ASSERT_EQ(m(i, k), w(i, k));
+    }
+  }
+}
+
+TEST(RandomBinaryMatrix, AllZeroTotalsDrawNothing) {
+  UniformGenerator g = Seeded(9);
+  const UniformGenerator start = g;
+  const PresenceAbsenceMatrix m = RandomBinaryMatrix(g, RowSums(4, 0), ColSums(3, 0), 4, 3);
+  EXPECT_EQ(m, PresenceAbsenceMatrix(4, 3));
+  EXPECT_EQ(DrawsBetween(start, g, 0), 0);
+}
+
+// Row totals (2, 1), column totals (2, 1): the placement gives [[1, 1], [1, 0]]
+// or [[2, 0], [0, 1]]; the second needs one pass, whose move A (D = 3) makes
+// the first.
+TEST(RandomBinaryMatrix, TwoOneExample) {
+  const RowSums rows{2, 1};
+  const ColSums cols{2, 1};
+  IntegerMatrix binary(2, 2);
+  binary(1, 1) = binary(1, 2) = binary(2, 1) = 1;
+  IntegerMatrix doubled(2, 2);
+  doubled(1, 1) = 2;
+  doubled(2, 2) = 1;
+  int seenBinary = 0;
+  int seenDoubled = 0;
+  for (std::int32_t seed = 1; seed <= 100; ++seed) {
+    UniformGenerator g = Seeded(seed);
+    const IntegerMatrix w = RandomIntegerMatrix(g, rows, cols, 2, 2);
+    ASSERT_TRUE(w == binary || w == doubled) << seed;
+    (w == binary ? seenBinary : seenDoubled) += 1;
+  }
+  EXPECT_GT(seenBinary, 0);
+  EXPECT_GT(seenDoubled, 0);
+
+  IntegerMatrix w = doubled;
+  UniformGenerator g = Seeded(5);
+  const UniformGenerator start = g;
+  ReduceSumOfSquares(g, w, 2, 2);
+  EXPECT_EQ(w, binary);
+  EXPECT_EQ(DrawsBetween(start, g, 100), 4);
+}
+
+// Totals that no 0/1 matrix has would make the reduction run for ever.
+TEST(RandomBinaryMatrix, RefusesTotalsWithoutABinaryMatrix) {
+  struct Case {
+    const char* name;
+    RowSums rows;
+    ColSums cols;
+    std::int64_t error;
+  } const cases[] = {
+      {"grand totals differ", {1, 1}, {1, 0}, kErrInvalidCall},
+      {"row total above the columns", {3, 0}, {2, 1}, kErrInvalidCall},
+      {"negative total", {-1, 1}, {0, 0}, kErrInvalidCall},
+      {"fails Gale-Ryser only", {3, 1}, {2, 2, 0}, kErrInvalidCall},
+      {"no rows", {}, {0}, kErrSubscriptOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniformGenerator g = Seeded(1);
+    try {
+      (void)RandomIntegerMatrix(g, c.rows, c.cols, 0, 0);
+      FAIL() << "accepted";
+    } catch (const VeltuError& e) {
+      EXPECT_EQ(e.Number(), c.error);
+    }
+  }
+  IntegerMatrix stuck(1, 1);
+  stuck(1, 1) = 2;
+  UniformGenerator g = Seeded(1);
+  EXPECT_THROW(ReduceSumOfSquares(g, stuck, 1, 1), VeltuError);
+  EXPECT_THROW(RandomBinaryMatrix(g, {1, 0}, {1, 0}, 3, 2), VeltuError) << "more rows than totals";
+}
+
+// The pool against a plain list: same order after any mix of appends, removals
+// and picks, including enough appends to make it pack its slots.
+TEST(RandomBinaryMatrix, UnitPoolKeepsInsertionOrder) {
+  constexpr std::int32_t kNumbers = 50;
+  detail::UnitPool pool(kNumbers);
+  std::vector<std::pair<std::int32_t, std::int32_t>> model;
+  UniformGenerator g = Seeded(3);
+  for (int op = 0; op < 20000; ++op) {
+    const std::int32_t number = g.DrawIndex(kNumbers);
+    auto it = std::find_if(model.begin(), model.end(), [&](auto& item) { return item.first == number; });
+    if (it == model.end()) {
+      pool.Append(number, op);
+      model.push_back({number, op});
+    } else {
+      ASSERT_EQ(pool.Placed(number), it->second);
+      pool.Remove(number);
+      model.erase(it);
+    }
+    ASSERT_EQ(pool.Count(), static_cast<std::int32_t>(model.size()));
+    for (std::size_t p = 0; p < model.size(); p += 1 + model.size() / 7)
+      ASSERT_EQ(pool.NumberAt(static_cast<std::int32_t>(p + 1)), model[p].first) << "op " << op;
+  }
+}
+
+}  // namespace
+}  // namespace veltu
