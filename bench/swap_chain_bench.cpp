@@ -1,0 +1,75 @@
+// Steps per second of the swap chain: one PValue call of 100000 iterations
+// (a start matrix, two computations from scratch and 99999 swap steps with
+// their incremental statistics) on half-filled square matrices, for each
+// statistic; and, as the floor, a loop that makes only the chain's draws.
+#include "NextValue_Function.h"
+#include "PValue_Function.h"
+#include "Statistic_Functions.h"
+#include "UniformGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+using namespace veltu;
+
+constexpr std::int32_t kIterations = 100000;
+
+PresenceAbsenceMatrix HalfFilled(std::int32_t size) {
+  UniformGenerator g;
+  g.Reset(size);
+  PresenceAbsenceMatrix m(size, size);
+  for (std::int32_t i = 1; i <= size; ++i)
+    for (std::int32_t k = 1; k <= size; ++k) m(i, k) = g.Next() < 0.5f ? 1 : 0;
+  return m;
+}
+
+void BM_PValueChain(benchmark::State& state, std::uint8_t code) {
+  const auto size = static_cast<std::int32_t>(state.range(0));
+  const PresenceAbsenceMatrix observed = HalfFilled(size);
+  StatisticState statistics;
+  UniformGenerator generator;
+  generator.Reset(-100);
+  generator.Reseed(1);
+  for (auto _ : state) {
+    const PValueResult r = PValue(statistics, generator, observed, code, kIterations);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kIterations);
+}
+
+// Only the draws of the steps (r1, r2 with redraws, c1, c2 with redraws), no
+// matrix and no statistic: the speed the chain cannot beat.
+void BM_DrawsOnly(benchmark::State& state) {
+  const auto size = static_cast<std::int32_t>(state.range(0));
+  UniformGenerator generator;
+  generator.Reset(-100);
+  generator.Reseed(1);
+  for (auto _ : state) {
+    std::int32_t sum = 0;
+    for (std::int32_t k = 1; k < kIterations; ++k) {
+      const std::int32_t r1 = generator.DrawIndex(size);
+      std::int32_t r2;
+      do r2 = generator.DrawIndex(size);
+      while (r2 == r1);
+      const std::int32_t c1 = generator.DrawIndex(size);
+      std::int32_t c2;
+      do c2 = generator.DrawIndex(size);
+      while (c2 == c1);
+      sum += r1 ^ r2 ^ c1 ^ c2;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kIterations);
+}
+
+BENCHMARK_CAPTURE(BM_PValueChain, CScore, kCScore)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PValueChain, Checkerboards, kCheckerboards)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawsOnly)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
