@@ -1,5 +1,6 @@
 #include "Kernel_Procedures.h"
 
+#include "CheckedMath.h"
 #include "PValue_Function.h"
 #include "VeltuError.h"
 
@@ -10,18 +11,6 @@
 namespace veltu {
 
 namespace {
-
-std::int32_t AddChecked(std::int32_t a, std::int32_t b) {
-  std::int32_t result;
-  if (__builtin_add_overflow(a, b, &result)) RaiseError(kErrOverflow);
-  return result;
-}
-
-std::int32_t MulChecked(std::int32_t a, std::int32_t b) {
-  std::int32_t result;
-  if (__builtin_mul_overflow(a, b, &result)) RaiseError(kErrOverflow);
-  return result;
-}
 
 constexpr std::int32_t kBootstrapResamples = 1000;
 // The 95% interval's ends among the sorted resample means, counted from 1.
@@ -168,13 +157,13 @@ double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities&
   // Every cell is drawn anew for each matrix, so one matrix serves them all.
   PresenceAbsenceMatrix x(species, sites);
   for (std::int32_t m = 1; m <= settings.MatricesPerDistribution; ++m) {
-    settings.ProgressCount = AddChecked(settings.ProgressCount, 1);
+    settings.ProgressCount = CheckedAdd(settings.ProgressCount, 1);
     progress.UpdateProgress();
 
     detail::DrawScenarioMatrix(state.Generator, p, c, lastDependent, x);
 
     const std::int32_t iterations =
-        MulChecked(kSimulationIterationFactor, settings.TestIterations);
+        CheckedMul(kSimulationIterationFactor, settings.TestIterations);
     const PValueResult r =
         PValue(state.Statistics, state.Generator, x, settings.StatisticCode, iterations);
 
@@ -268,7 +257,7 @@ void QuickSort(std::span<double> list, std::int32_t lo, std::int32_t hi) {
 PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& observed,
                              RunProgress& progress) {
   RunSettings& settings = state.Settings;
-  settings.ProgressCount = AddChecked(settings.ProgressCount, 1);
+  settings.ProgressCount = CheckedAdd(settings.ProgressCount, 1);
   progress.UpdateProgress();
 
   PValueSummary summary{};
