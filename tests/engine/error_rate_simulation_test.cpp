@@ -192,34 +192,38 @@ TEST(SimulateErrorRatesTest, VRatioRejectsNothingButStillDrawsEveryCell) {
 
 // Each row's rate is the share of its matrices, drawn from the scenario's
 // chances on the Run's one stream, whose test of 10 x TestIterations gives
-// p <= 0.05.
+// p <= 0.05. With 20 statistics per test a p-value of exactly 1/20 occurs,
+// and it counts as a rejection.
 TEST(SimulateErrorRatesTest, RatesComeFromTheScenarioMatricesTestedTenTimesLonger) {
+  int exactlyAtTheLevel = 0;
   for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
     SCOPED_TRACE("code " + std::to_string(code));
     ProgramState state;
-    Configure(state, 5, 6, code, 8, 3, 2024);
+    Configure(state, 6, 6, code, 30, 2, 2024);
     FakeProgress progress(state);
     const ErrorRateTable table =
-        SimulateErrorRates(state, Choices(true, true, 100), progress, FixedClock());
+        SimulateErrorRates(state, Choices(true, true, 50), progress, FixedClock());
 
     ProgramState reference;
     reference.Generator.Reset(-100);
     reference.Generator.Reseed(2024);
-    PresenceAbsenceMatrix x(5, 6);
+    PresenceAbsenceMatrix x(6, 6);
     ASSERT_EQ(table.size(), 3u);
     for (std::int32_t k = 1; k <= 3; ++k) {
       const OccurrenceProbabilities p = BuildOccurrenceProbabilities(state.Settings, k);
       const ConditionalProbabilities c = BuildInteractionProbabilities(state.Settings, p, 2.0);
       double rejections = 0;
-      for (int m = 0; m < 8; ++m) {
-        detail::DrawScenarioMatrix(reference.Generator, p, c, 5, x);
-        const PValueResult r = PValue(reference.Statistics, reference.Generator, x, code, 30);
+      for (int m = 0; m < 30; ++m) {
+        detail::DrawScenarioMatrix(reference.Generator, p, c, 3, x);
+        const PValueResult r = PValue(reference.Statistics, reference.Generator, x, code, 20);
         if (r.PValue <= 0.05) rejections += 1;
+        if (r.PValue == 0.05) ++exactlyAtTheLevel;
       }
-      EXPECT_EQ(table[static_cast<std::size_t>(k - 1)].RejectionRate, rejections / 8);
+      EXPECT_EQ(table[static_cast<std::size_t>(k - 1)].RejectionRate, rejections / 30);
     }
     EXPECT_EQ(Peek(state.Generator), Peek(reference.Generator));
   }
+  EXPECT_GT(exactlyAtTheLevel, 0) << "the seed no longer produces a p-value of exactly 0.05";
 }
 
 // ---- Cancel ----------------------------------------------------------------------
@@ -291,6 +295,8 @@ TEST(SimulateErrorRatesTest, FailuresEndTheSimulationWhereTheyArise) {
        kErrOverflow, 0},
       {"ten times the iterations beyond 32 bits",
        [](RunSettings& s) { s.TestIterations = 214748365; }, kErrOverflow, 1},
+      {"no matrices per distribution", [](RunSettings& s) { s.MatricesPerDistribution = 0; },
+       kErrDivisionByZero, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
