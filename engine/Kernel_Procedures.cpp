@@ -77,9 +77,9 @@ ConditionalProbabilities BuildInteractionProbabilities(const RunSettings& settin
       double present = a / ((1.0 - b) * d + b);
       double absent = present * d;
       if (!(present <= 1.0 && absent <= 1.0)) {
-        // The factor d would push a chance above 1; use the largest factor
-        // that keeps both chances within [0, 1] while the species' overall
-        // chance stays a.
+        // The factor d would push a chance above 1: replace it by a smaller
+        // factor that keeps both chances within [0, 1]. The mix over the
+        // partner's chance still gives the species' own chance a.
         double r = std::fabs((a - b) / (1.0 - b));
         const double s = b / (b + a - 1.0);
         if (r > s) r = s;
