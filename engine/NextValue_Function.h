@@ -20,8 +20,11 @@ std::int32_t NextValue(StatisticState& statistics, UniformGenerator& generator,
 
 namespace detail {
 
-// NextValue without the checks, for a chain whose caller has checked rows
-// and cols once: 2 <= rows <= m.Rows(), 2 <= cols <= m.Cols().
+// NextValue without its checks, for a caller that has checked rows and cols
+// once (2 <= rows <= m.Rows(), 2 <= cols <= m.Cols()). With trusted, the
+// caller also guarantees that the statistic's tables were computed from
+// scratch on m with rows and cols, and the update skips Statistic's checks.
+template <bool trusted = false>
 inline std::int32_t SwapStep(StatisticState& statistics, UniformGenerator& generator,
                              PresenceAbsenceMatrix& m, std::int32_t rows, std::int32_t cols,
                              std::uint8_t code) {
@@ -43,6 +46,7 @@ inline std::int32_t SwapStep(StatisticState& statistics, UniformGenerator& gener
     a2 ^= 1;
     b1 ^= 1;
     b2 ^= 1;
+    if constexpr (trusted) return UpdateAfterFlip(statistics, code, m, rows, cols, r1, r2, c1, c2);
     return Statistic(statistics, code, m, rows, cols, kAfterSwap, r1, r2, c1, c2);
   }
   return Statistic(statistics, code, m, rows, cols, kUnchanged, r1, r2, c1, c2);

@@ -24,14 +24,14 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
       RandomBinaryMatrix(generator, RowSumsOf(observed), ColSumsOf(observed), rows, cols);
 
   // The observed matrix first, the chain matrix second: the tables then
-  // belong to the chain when it starts.
+  // belong to the chain when it starts, which lets the steps skip the checks.
   const std::int32_t target =
       Statistic(statistics, code, observed, rows, cols, kFromScratch, 0, 0, 0, 0);
   std::int32_t s = Statistic(statistics, code, chain, rows, cols, kFromScratch, 0, 0, 0, 0);
   std::int32_t less = s < target ? 1 : 0;
   std::int32_t equal = s == target ? 1 : 0;
   for (std::int32_t k = 2; k <= iterations; ++k) {
-    s = detail::SwapStep(statistics, generator, chain, rows, cols, code);
+    s = detail::SwapStep<true>(statistics, generator, chain, rows, cols, code);
     less += s < target ? 1 : 0;
     equal += s == target ? 1 : 0;
   }

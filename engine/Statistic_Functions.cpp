@@ -44,22 +44,12 @@ void RequireSize(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c)
 bool InRange(std::int32_t index, std::int32_t last) { return index >= 1 && index <= last; }
 
 // The four cells of the swap hold a checkerboard of zeros and ones: the shape
-// every update after a flip is made for. Returns the value now at (r1, c1).
+// that every flip of the swap chain leaves.
 bool IsFlippedCheckerboard(const PresenceAbsenceMatrix& m, std::int32_t r1, std::int32_t r2,
                            std::int32_t c1, std::int32_t c2) {
   if (r1 == r2 || c1 == c2) return false;
   const std::uint8_t a = m(r1, c1);
   return a <= 1 && m(r2, c2) == a && m(r1, c2) == (a ^ 1) && m(r2, c1) == (a ^ 1);
-}
-
-// Calls body(i) for i from 1 to n, skipping r1 and r2 (r1 != r2).
-template <typename Body>
-inline void ForOtherSpecies(std::int32_t n, std::int32_t r1, std::int32_t r2, Body&& body) {
-  const std::int32_t low = std::min(r1, r2);
-  const std::int32_t high = std::max(r1, r2);
-  for (std::int32_t i = 1; i < low; ++i) body(i);
-  for (std::int32_t i = low + 1; i < high; ++i) body(i);
-  for (std::int32_t i = high + 1; i <= n; ++i) body(i);
 }
 
 // Sij of the first c sites of rows i and j: cells combined with AND.
@@ -164,44 +154,50 @@ std::int32_t CScoreAfterSwapStepwise(CScoreTables& t, const PresenceAbsenceMatri
 // site with one of r1, r2 more and with the other one less; its two term
 // changes add up to s x (2 (S(r1,i) - S(r2,i)) + R(r2) - R(r1)) + 2, where s
 // is +1 when r1 is the gaining row and -1 otherwise. A species present at both
-// columns gains and loses against each row, which cancels, and is given s = 0.
-// The loop is branch-free; the overflow test of each partial result is
-// replaced by one test that no partial result can come near the limits.
-std::int32_t CScoreAfterSwap(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
+// columns gains and loses against each row, which cancels, and is given s = 0,
+// as are r1 and r2 themselves. The loop is branch-free; the overflow test of
+// each partial result is replaced by one test that no partial result can come
+// near the limits. Requires a flipped 0/1 checkerboard at r1 != r2, c1 != c2.
+std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
                              std::int32_t r1, std::int32_t r2, std::int32_t c1,
                              std::int32_t c2) {
   const std::int32_t cols = m.Cols();
   // Each of at most 4n steps moves the value by at most 2S + T + 1 <= 4C + 1.
   const std::int64_t margin = (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(cols) + 2);
   const std::int64_t v0 = t.Value;
-  if (!IsFlippedCheckerboard(m, r1, r2, c1, c2) ||
-      v0 > std::numeric_limits<std::int32_t>::max() - margin ||
-      v0 < std::numeric_limits<std::int32_t>::min() + margin)
+  if (v0 > std::numeric_limits<std::int32_t>::max() - margin ||
+      v0 < std::numeric_limits<std::int32_t>::min() + margin) [[unlikely]]
     return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
 
   Int32Table& shared = t.SharedSites;
-  std::int32_t* s1 = shared.Row(r1) - 1;  // s1[i] = S(r1, i)
-  std::int32_t* s2 = shared.Row(r2) - 1;
+  std::int32_t* s1 = shared.Row(r1);  // s1[i - 1] = S(r1, i)
+  std::int32_t* s2 = shared.Row(r2);
   std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[(i - 1) * stride] = S(i, r1)
   std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
   const std::size_t stride = shared.Stride();
-  const std::uint8_t* a = m.RowData(1) + (c1 - 1);
-  const std::uint8_t* b = m.RowData(1) + (c2 - 1);
-  const std::size_t mStride = static_cast<std::size_t>(cols);
-  const std::int32_t sign = m(r1, c1) != 0 ? 1 : -1;
+  // With the columns taken in this order, s is simply a[i] - b[i].
+  const bool r1GainsAtC1 = m(r1, c1) != 0;
+  const std::uint8_t* a = m.RowData(1) + ((r1GainsAtC1 ? c1 : c2) - 1);
+  const std::uint8_t* b = m.RowData(1) + ((r1GainsAtC1 ? c2 : c1) - 1);
+  const auto mStride = static_cast<std::size_t>(cols);
   const std::int32_t k = t.RowTotals[static_cast<std::size_t>(r2 - 1)] -
                          t.RowTotals[static_cast<std::size_t>(r1 - 1)];
+  const auto skip1 = static_cast<std::size_t>(r1 - 1);
+  const auto skip2 = static_cast<std::size_t>(r2 - 1);
   std::int64_t delta = 0;
-  ForOtherSpecies(n, r1, r2, [&](std::int32_t i) {
-    const std::size_t at = static_cast<std::size_t>(i - 1);
-    const std::int32_t s = (static_cast<std::int32_t>(a[at * mStride]) - b[at * mStride]) * sign;
-    const std::int32_t d = s1[i] - s2[i];
-    delta += s * (2 * d + k) + 2 * s * s;
-    s1[i] += s;
-    s2[i] -= s;
-    mirror1[at * stride] = s1[i];
-    mirror2[at * stride] = s2[i];
-  });
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    const std::int32_t keep = -static_cast<std::int32_t>((i != skip1) & (i != skip2));
+    const std::int32_t s = (static_cast<std::int32_t>(a[i * mStride]) - b[i * mStride]) & keep;
+    const std::int32_t old1 = s1[i];
+    const std::int32_t old2 = s2[i];
+    delta += s * (2 * (old1 - old2) + k) + 2 * (s & 1);
+    const std::int32_t new1 = old1 + s;
+    const std::int32_t new2 = old2 - s;
+    s1[i] = new1;
+    s2[i] = new2;
+    mirror1[i * stride] = new1;
+    mirror2[i * stride] = new2;
+  }
   const std::int32_t v = Narrow(v0 + delta);
   t.Value = v;
   return v;
@@ -248,37 +244,40 @@ std::int32_t CheckerboardsAfterSwapStepwise(CheckerboardsTables& t, const Presen
   return v;
 }
 
-// The same walk as the C-Score's shortcut: a pair stops being a checkerboard
-// when its shared count rises to 1 and becomes one when it falls to 0.
-std::int32_t CheckerboardsAfterSwap(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
+// The same walk as the C-Score's shortcut. The count changes by the change
+// in the number of zero shared counts among the two entries that a species
+// touches, which is what the step-by-step rule (a count rising to 1 ends a
+// checkerboard, one falling to 0 makes one) adds up to.
+std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
                                     std::int32_t n, std::int32_t r1, std::int32_t r2,
                                     std::int32_t c1, std::int32_t c2) {
-  if (!IsFlippedCheckerboard(m, r1, r2, c1, c2))
-    return CheckerboardsAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
   Int32Table& shared = t.SharedSites;
-  std::int32_t* s1 = shared.Row(r1) - 1;
-  std::int32_t* s2 = shared.Row(r2) - 1;
+  std::int32_t* s1 = shared.Row(r1);
+  std::int32_t* s2 = shared.Row(r2);
   std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);
   std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
   const std::size_t stride = shared.Stride();
-  const std::uint8_t* a = m.RowData(1) + (c1 - 1);
-  const std::uint8_t* b = m.RowData(1) + (c2 - 1);
-  const std::size_t mStride = static_cast<std::size_t>(m.Cols());
-  const std::int32_t sign = m(r1, c1) != 0 ? 1 : -1;
+  const bool r1GainsAtC1 = m(r1, c1) != 0;
+  const std::uint8_t* a = m.RowData(1) + ((r1GainsAtC1 ? c1 : c2) - 1);
+  const std::uint8_t* b = m.RowData(1) + ((r1GainsAtC1 ? c2 : c1) - 1);
+  const auto mStride = static_cast<std::size_t>(m.Cols());
+  const auto skip1 = static_cast<std::size_t>(r1 - 1);
+  const auto skip2 = static_cast<std::size_t>(r2 - 1);
   std::int32_t delta = 0;
-  ForOtherSpecies(n, r1, r2, [&](std::int32_t i) {
-    const std::size_t at = static_cast<std::size_t>(i - 1);
-    const std::int32_t s = (static_cast<std::int32_t>(a[at * mStride]) - b[at * mStride]) * sign;
-    const std::int32_t new1 = s1[i] + s;
-    const std::int32_t new2 = s2[i] - s;
-    const std::int32_t risen = s > 0 ? new1 : new2;
-    const std::int32_t fallen = s > 0 ? new2 : new1;
-    delta += (s != 0) * (static_cast<std::int32_t>(fallen == 0) - static_cast<std::int32_t>(risen == 1));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    const std::int32_t keep = -static_cast<std::int32_t>((i != skip1) & (i != skip2));
+    const std::int32_t s = (static_cast<std::int32_t>(a[i * mStride]) - b[i * mStride]) & keep;
+    const std::int32_t old1 = s1[i];
+    const std::int32_t old2 = s2[i];
+    const std::int32_t new1 = old1 + s;
+    const std::int32_t new2 = old2 - s;
+    delta += static_cast<std::int32_t>(new1 == 0) + static_cast<std::int32_t>(new2 == 0) -
+             static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
     s1[i] = new1;
     s2[i] = new2;
-    mirror1[at * stride] = new1;
-    mirror2[at * stride] = new2;
-  });
+    mirror1[i * stride] = new1;
+    mirror2[i * stride] = new2;
+  }
   t.Value = CheckedAdd(t.Value, delta);
   return t.Value;
 }
@@ -313,7 +312,7 @@ std::int32_t CombinationsFromScratch(CombinationsTables& t, const PresenceAbsenc
   return count;
 }
 
-std::int32_t CombinationsAfterSwap(CombinationsTables& t, const PresenceAbsenceMatrix& m,
+std::int32_t CombinationsAfterSwapStepwise(CombinationsTables& t, const PresenceAbsenceMatrix& m,
                                    std::int32_t c, std::int32_t r1, std::int32_t r2,
                                    std::int32_t c1, std::int32_t c2) {
   Int32Table& d = t.ColumnDistances;
@@ -341,9 +340,99 @@ std::int32_t CombinationsAfterSwap(CombinationsTables& t, const PresenceAbsenceM
   return v;
 }
 
+// The rule above without branches, for a flipped 0/1 checkerboard: a site k
+// that differs in rows r1 and r2 moves 2 closer to the one of c1, c2 it now
+// matches in row r1 and 2 away from the other. A duplicate count changes by
+// the change in the number of zero distances it covers, and the count of
+// compositions by the change in the number of sites without a later
+// duplicate; since counts move in steps of one and never go below zero, these
+// net changes equal the step-by-step ones. Counts of c1 and c2 themselves
+// (for later sites k) are gathered and applied once at the end.
+std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceMatrix& m,
+                                   std::int32_t c, std::int32_t r1, std::int32_t r2,
+                                   std::int32_t c1, std::int32_t c2) {
+  Int32Table& d = t.ColumnDistances;
+  const std::uint8_t* row1 = m.RowData(r1);
+  const std::uint8_t* row2 = m.RowData(r2);
+  std::int32_t* toC1 = d.Row(c1) + 1;  // toC1[k - 1] = D(c1, k)
+  std::int32_t* toC2 = d.Row(c2) + 1;
+  std::int32_t* duplicates = d.Row(1);  // duplicates[(k - 1) * stride] = D(k, 0)
+  std::int32_t* mirror1 = d.Row(1) + c1;  // mirror1[(k - 1) * stride] = D(k, c1)
+  std::int32_t* mirror2 = d.Row(1) + c2;
+  const std::size_t stride = d.Stride();
+  const std::uint8_t atC1 = row1[c1 - 1];
+  const auto skip1 = static_cast<std::size_t>(c1 - 1);
+  const auto skip2 = static_cast<std::size_t>(c2 - 1);
+  std::int32_t laterOfC1 = 0;  // change of D(c1, 0)
+  std::int32_t laterOfC2 = 0;
+  std::int32_t v = t.Value;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(c); ++k) {
+    const std::int32_t differs = (row1[k] ^ row2[k]) & static_cast<std::int32_t>((k != skip1) & (k != skip2));
+    // -2 towards c1 when site k now matches c1 in row r1, +2 otherwise.
+    const std::int32_t step = differs * (row1[k] == atC1 ? -2 : 2);
+    const std::int32_t old1 = toC1[k];
+    const std::int32_t old2 = toC2[k];
+    const std::int32_t new1 = old1 + step;
+    const std::int32_t new2 = old2 - step;
+    toC1[k] = new1;
+    toC2[k] = new2;
+    mirror1[k * stride] = new1;
+    mirror2[k * stride] = new2;
+    const std::int32_t zeros1 = static_cast<std::int32_t>(new1 == 0) - static_cast<std::int32_t>(old1 == 0);
+    const std::int32_t zeros2 = static_cast<std::int32_t>(new2 == 0) - static_cast<std::int32_t>(old2 == 0);
+    // The pair (k, c) belongs to the count of its earlier site.
+    const bool beforeC1 = k < skip1;
+    const bool beforeC2 = k < skip2;
+    laterOfC1 += beforeC1 ? 0 : zeros1;
+    laterOfC2 += beforeC2 ? 0 : zeros2;
+    const std::int32_t own = (beforeC1 ? zeros1 : 0) + (beforeC2 ? zeros2 : 0);
+    const std::int32_t oldCount = duplicates[k * stride];
+    const std::int32_t newCount = oldCount + own;
+    duplicates[k * stride] = newCount;
+    v += static_cast<std::int32_t>(oldCount > 0) - static_cast<std::int32_t>(newCount > 0);
+  }
+  for (auto [site, change] : {std::pair{c1, laterOfC1}, std::pair{c2, laterOfC2}}) {
+    std::int32_t& count = d(site, 0);
+    v += static_cast<std::int32_t>(count > 0) - static_cast<std::int32_t>(count + change > 0);
+    count += change;
+  }
+  t.Value = v;
+  return v;
+}
+
 }  // namespace
 
 namespace detail {
+
+std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
+                             const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                             std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  std::int32_t result = 0;
+  switch (code) {
+    case kCScore: result = CScoreAfterFlip(state.CScore, m, n, r1, r2, c1, c2); break;
+    case kCheckerboards: result = CheckerboardsAfterFlip(state.Checkerboards, m, n, r1, r2, c1, c2); break;
+    case kCombinations: result = CombinationsAfterFlip(state.Combinations, m, c, r1, r2, c1, c2); break;
+    default: break;
+  }
+  state.LastValue = result;
+  return result;
+}
+
+std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
+                              const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                              std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  std::int32_t result = 0;
+  switch (code) {
+    case kCScore: result = CScoreAfterSwapStepwise(state.CScore, m, n, r1, r2, c1, c2); break;
+    case kCheckerboards:
+      result = CheckerboardsAfterSwapStepwise(state.Checkerboards, m, n, r1, r2, c1, c2);
+      break;
+    case kCombinations: result = CombinationsAfterSwapStepwise(state.Combinations, m, c, r1, r2, c1, c2); break;
+    default: break;
+  }
+  state.LastValue = result;
+  return result;
+}
 
 std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
@@ -361,6 +450,9 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
         RaiseError(kErrSubscriptOutOfRange);
     }
   }
+  // The shortcuts need the shape that every chain step leaves; anything else
+  // takes the rule step by step.
+  const bool flipped = !fromScratch && IsFlippedCheckerboard(m, r1, r2, c1, c2);
   switch (code) {
     case kCScore:
       if (fromScratch) {
@@ -371,7 +463,8 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
             t.PairTotals.Rows() < n || t.PairTotals.LastCol() < n ||
             t.RowTotals.size() < static_cast<std::size_t>(n))
           RaiseError(kErrSubscriptOutOfRange);
-        result = CScoreAfterSwap(state.CScore, m, n, r1, r2, c1, c2);
+        result = flipped ? CScoreAfterFlip(state.CScore, m, n, r1, r2, c1, c2)
+                         : UpdateStepByStep(state, code, m, n, c, r1, r2, c1, c2);
       }
       break;
     case kCheckerboards:
@@ -380,7 +473,8 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
       } else {
         const Int32Table& shared = state.Checkerboards.SharedSites;
         if (shared.Rows() < n || shared.LastCol() < n) RaiseError(kErrSubscriptOutOfRange);
-        result = CheckerboardsAfterSwap(state.Checkerboards, m, n, r1, r2, c1, c2);
+        result = flipped ? CheckerboardsAfterFlip(state.Checkerboards, m, n, r1, r2, c1, c2)
+                         : UpdateStepByStep(state, code, m, n, c, r1, r2, c1, c2);
       }
       break;
     case kCombinations:
@@ -389,7 +483,8 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
       } else {
         const Int32Table& distances = state.Combinations.ColumnDistances;
         if (distances.Rows() < c || distances.LastCol() < c) RaiseError(kErrSubscriptOutOfRange);
-        result = CombinationsAfterSwap(state.Combinations, m, c, r1, r2, c1, c2);
+        result = flipped ? CombinationsAfterFlip(state.Combinations, m, c, r1, r2, c1, c2)
+                         : UpdateStepByStep(state, code, m, n, c, r1, r2, c1, c2);
       }
       break;
     default:

@@ -92,6 +92,23 @@ struct StatisticState {
 };
 
 namespace detail {
+
+// The update after a swap for a caller that guarantees what Statistic would
+// otherwise check: tables of this statistic computed from scratch on m with
+// these n and c, 1 <= r1 != r2 <= n, 1 <= c1 != c2 <= c, and the four cells a
+// 0/1 checkerboard just flipped. Keeps the last value like Statistic.
+std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
+                             const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                             std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
+
+// The update after a swap applied literally, entry by entry, with every
+// partial result checked; Statistic uses it where the four cells are not a
+// freshly flipped checkerboard. Same preconditions as UpdateAfterFlip but the
+// last one.
+std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
+                              const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                              std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
+
 std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
                               std::uint8_t mode, std::int32_t r1, std::int32_t r2,

@@ -269,6 +269,34 @@ TEST(Statistic, CScoreUpdateNearTheLimitAgreesWithTheShortcut) {
   }
 }
 
+// The literal entry-by-entry rule and the branch-free walk used on chain
+// flips agree on values and tables.
+TEST(Statistic, StepByStepRuleAgreesWithTheFlipShortcut) {
+  for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+    SCOPED_TRACE(int{code});
+    PresenceAbsenceMatrix m = reference::RandomMatrix(13, 17, 0.4, 30 + code);
+    StatisticState shortcut;
+    StatisticState literal;
+    FromScratch(shortcut, code, m);
+    FromScratch(literal, code, m);
+    UniformGenerator g;
+    g.Reset(code);
+    for (int flips = 0; flips < 300;) {
+      const std::int32_t r1 = g.DrawIndex(13), r2 = g.DrawIndex(13);
+      const std::int32_t c1 = g.DrawIndex(17), c2 = g.DrawIndex(17);
+      if (r1 == r2 || c1 == c2) continue;
+      if (((m(r1, c1) + m(r2, c2)) ^ (m(r1, c2) + m(r2, c1))) != 2) continue;
+      Flip(m, r1, r2, c1, c2);
+      ++flips;
+      ASSERT_EQ(detail::UpdateStepByStep(literal, code, m, 13, 17, r1, r2, c1, c2),
+                detail::UpdateAfterFlip(shortcut, code, m, 13, 17, r1, r2, c1, c2));
+      ASSERT_EQ(literal.CScore.SharedSites, shortcut.CScore.SharedSites);
+      ASSERT_EQ(literal.Checkerboards.SharedSites, shortcut.Checkerboards.SharedSites);
+      ASSERT_EQ(literal.Combinations.ColumnDistances, shortcut.Combinations.ColumnDistances);
+    }
+  }
+}
+
 TEST(Statistic, ThreeStatisticsKeepTheirOwnTables) {
   PresenceAbsenceMatrix m = reference::RandomMatrix(8, 9, 0.5, 21);
   StatisticState state;
