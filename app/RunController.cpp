@@ -1,7 +1,136 @@
 #include "RunController.h"
 
+#include "CheckedMath.h"
+#include "Grid.h"
+#include "Kernel_Procedures.h"
+#include "OutputResults_Procedures.h"
+#include "SparseArray.h"
+#include "VeltuError.h"
+#include "frmMain.h"
+#include "frmProgress.h"
+#include "platform/Platform.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <memory>
+
 namespace veltu {
 
-void RunFromMainWindow(frmMain&) {}
+namespace {
+
+constexpr std::int64_t kErrTypeMismatch = 13;
+constexpr std::int32_t kDefaultMatricesPerDistribution = 100;
+constexpr std::int32_t kDefaultTestIterations = 10000;
+// The swap chain needs two species and two sites to find a checkerboard.
+constexpr std::int32_t kMinimumDimension = 2;
+
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first] == QLatin1Char(' ')) ++first;
+  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
+}
+
+void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
+  messages.Show(owner, text, "Veltu Error", MessageBoxes::Buttons::Ok);
+}
+
+}  // namespace
+
+void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner) {
+  const QStringList keys = snapshot.sKeys();
+  for (const QString& key : keys) {
+    const auto rowColumn = snapshot.RowColumn(key);
+    const std::int32_t r = rowColumn[1];
+    const std::int32_t c = rowColumn[2];
+    snapshot.sValue(r, c, TrimBlanks(snapshot.sValue(r, c)));
+    if (r > 0 && c > 0 && snapshot.sValue(r, c) != QLatin1String("1")) {
+      ShowError(messages, owner,
+                "Error 05: Presence-absence matrix contains a non-binary entry in cell " +
+                    QString::number(r) + "," + QString::number(std::int64_t{c} - 1) +
+                    ".  Aborting analysis.");
+      RaiseError(kErrValidation);
+    }
+  }
+}
+
+void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
+                        const QString& colsText, MessageBoxes& messages, QWidget* owner) {
+  if (snapshot.Rows() < kMinimumDimension || snapshot.Cols() < kMinimumDimension ||
+      DimensionFromText(rowsText) < kMinimumDimension ||
+      DimensionFromText(colsText) < kMinimumDimension) {
+    ShowError(messages, owner,
+              "Error 14: Presence-absence matrix must have at least two species and two "
+              "sites.  Aborting analysis.");
+    RaiseError(kErrValidation);
+  }
+}
+
+PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot) {
+  PresenceAbsenceMatrix matrix(snapshot.Rows(), snapshot.Cols());
+  const QStringList keys = snapshot.sKeys();
+  for (const QString& key : keys) {
+    const auto rowColumn = snapshot.RowColumn(key);
+    if (rowColumn[1] > 0 && rowColumn[2] > 0) matrix.Set(rowColumn[1], rowColumn[2], 1);
+  }
+  return matrix;
+}
+
+std::int32_t DimensionFromText(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if (!ok) RaiseError(kErrTypeMismatch);
+  return ToInt32(value);
+}
+
+void SetRunVariables(RunSettings& settings, const QString& rowsText, const QString& colsText,
+                     int statisticIndex) {
+  settings.ProgressCount = 0;
+  settings.NumSpecies = DimensionFromText(rowsText);
+  settings.NumSites = DimensionFromText(colsText);
+  if (settings.MatricesPerDistribution == 0) {
+    settings.MatricesPerDistribution = kDefaultMatricesPerDistribution;
+  }
+  if (settings.TestIterations == 0) settings.TestIterations = kDefaultTestIterations;
+  settings.StatisticCode = ToByte(static_cast<double>(statisticIndex) + 1.0);
+}
+
+void RunFromMainWindow(frmMain& main) {
+  ProgramState& state = main.State();
+  Platform platform = main.GetPlatform();
+  std::unique_ptr<frmProgress> progress;
+  try {
+    main.setCursor(Qt::WaitCursor);
+    SparseArray snapshot;
+    snapshot.Equals(main.grd1->GetMatrix());
+    ValidateMatrix(snapshot, platform.Messages, &main);
+    CheckRunDimensions(snapshot, main.txtRows->text(), main.txtCols->text(), platform.Messages,
+                       &main);
+    const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot);
+
+    main.hide();
+    progress = std::make_unique<frmProgress>(state, platform.Time);
+    progress->show();
+    QCoreApplication::processEvents();
+
+    SetRunVariables(state.Settings, main.txtRows->text(), main.txtCols->text(),
+                    main.cboStatistic->currentIndex());
+    const RunResults results =
+        RunAnalysis(state, main.ReadHypothesisChoices(), observed, *progress, platform.Time);
+
+    progress.reset();
+    OutputResults(main, results.Table, results.Summary);
+    main.unsetCursor();
+  } catch (...) {
+    // Cancel and every other failure end the Run here, without results and
+    // without a message of their own.
+    progress.reset();
+    main.unsetCursor();
+    main.show();
+  }
+}
 
 }  // namespace veltu

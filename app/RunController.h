@@ -1,10 +1,47 @@
 #pragma once
 
+#include "PresenceAbsenceMatrix.h"
+#include "RunSettings.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
 namespace veltu {
 
+class MessageBoxes;
+class SparseArray;
 class frmMain;
 
-// The road of one Run, from the click on "Run" to the results window.
+// Trims every stored cell of the snapshot in place, header cells included. The
+// first data cell (row and column 1 or more) in key order whose text is not
+// "1" is reported as "Error 05" and raises the validation error.
+void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner);
+
+// Refuses a matrix the swap chain cannot work on: fewer than two species or
+// sites in the snapshot (header cells count for its bounds) or in the
+// dimension boxes. Shows a message and raises the validation error.
+void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
+                        const QString& colsText, MessageBoxes& messages, QWidget* owner);
+
+// 1 at every stored data cell, 0 elsewhere; bounds are the snapshot's largest
+// stored row and column numbers.
+PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot);
+
+// The number in a dimension box as a 32-bit integer, halves to the even
+// neighbour; a text that is not a number is a type mismatch.
+std::int32_t DimensionFromText(const QString& text);
+
+// ProgressCount 0, NumSpecies and NumSites from the dimension boxes, 100
+// matrices per distribution and 10000 iterations where the options dialog left
+// 0, StatisticCode the statistic list's position plus one.
+void SetRunVariables(RunSettings& settings, const QString& rowsText, const QString& colsText,
+                     int statisticIndex);
+
+// The road of one Run, from the click on "Run" to the results window. Any
+// failure, Cancel included, brings the main window back without results.
 void RunFromMainWindow(frmMain& main);
 
 }  // namespace veltu

@@ -78,6 +78,7 @@ void UpdateProgress(frmProgress& window, RunSettings& settings, double now) {
     bar.Cls();
     bar.SetScaleWidth(static_cast<float>(total));
     bar.FillBox(0.0, 0.0, settings.ProgressCount, bar.ScaleHeight(), kBarColor);
+    window.RefreshPictures();
     QCoreApplication::processEvents();
   }
 }

@@ -18,22 +18,22 @@ constexpr QColor kBarBackColor{207, 205, 199};
 
 }  // namespace
 
-ProgressPictureBox::ProgressPictureBox(QWidget* parent, const QRect& outer, const QColor& backColor,
-                       const QString& picture, const QColor& foreColor, int borderWidth)
+ProgressPictureBox::ProgressPictureBox(QWidget* parent, const QRect& outer,
+                                       const QColor& backColor, const QString& picture,
+                                       const QColor& foreColor, int borderWidth)
     : QWidget(parent),
       mBackColor(backColor),
       mForeColor(foreColor),
       mPicture(picture.isEmpty() ? QPixmap() : QPixmap(picture)),
       mBorder(borderWidth) {
   setGeometry(outer);
-  // The retained drawing covers the whole box, so the parent need not be
-  // repainted underneath at every refresh.
+  // The box paints all of itself, so the window need not be repainted
+  // underneath it at every refresh.
   setAttribute(Qt::WA_OpaquePaintEvent);
   const QRect inner = Inner();
   mScaleWidth = static_cast<float>(inner.width() * kTwipsPerPixel);
   mScaleHeight = static_cast<float>(inner.height() * kTwipsPerPixel);
   mCanvas = QPixmap(inner.size());
-  Cls();
 }
 
 QRect ProgressPictureBox::Inner() const {
@@ -41,44 +41,49 @@ QRect ProgressPictureBox::Inner() const {
 }
 
 void ProgressPictureBox::Cls() {
-  if (mPicture.isNull()) {
-    mCanvas.fill(mBackColor);
-  } else {
-    mCanvas.fill(mBackColor);
-    QPainter painter(&mCanvas);
-    painter.drawPixmap(0, 0, mPicture);
-  }
-  mPrinted.clear();
+  mDrawing = Drawing{};
   mFilledTo = 0.0;
-  update();
 }
 
-void ProgressPictureBox::Print(const QString& text) {
-  mPrinted += text;
-  if (text.isEmpty()) return;
-  QPainter painter(&mCanvas);
-  painter.setPen(mForeColor);
-  painter.setFont(font());
-  painter.drawText(mCanvas.rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-  update();
-}
+void ProgressPictureBox::Print(const QString& text) { mDrawing.Text += text; }
 
-void ProgressPictureBox::FillBox(double x1, double y1, double x2, double y2, const QColor& color) {
+void ProgressPictureBox::FillBox(double x1, double y1, double x2, double y2,
+                                 const QColor& color) {
   const double sx = mCanvas.width() / static_cast<double>(mScaleWidth);
   const double sy = mCanvas.height() / static_cast<double>(mScaleHeight);
   const QRectF box(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
-  QPainter painter(&mCanvas);
-  painter.fillRect(box.normalized(), color);
+  mDrawing.Fill = box.normalized().toRect();
+  mDrawing.FillColor = color;
   mFilledTo = x2;
-  update();
 }
 
 void ProgressPictureBox::RemovePicture() {
   mPicture = QPixmap();
-  Cls();
+  mCanvasValid = false;
+  update();
+}
+
+void ProgressPictureBox::Refresh() {
+  if (!mCanvasValid || mDrawing != mShown) update();
+}
+
+void ProgressPictureBox::Render() {
+  mCanvas.fill(mBackColor);
+  QPainter painter(&mCanvas);
+  if (!mPicture.isNull()) painter.drawPixmap(0, 0, mPicture);
+  if (!mDrawing.Fill.isEmpty()) painter.fillRect(mDrawing.Fill, mDrawing.FillColor);
+  if (!mDrawing.Text.isEmpty()) {
+    painter.setPen(mForeColor);
+    painter.setFont(font());
+    painter.drawText(mCanvas.rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     mDrawing.Text);
+  }
+  mShown = mDrawing;
+  mCanvasValid = true;
 }
 
 void ProgressPictureBox::paintEvent(QPaintEvent*) {
+  if (!mCanvasValid || mDrawing != mShown) Render();
   QPainter painter(this);
   if (mBorder > 0) {
     painter.fillRect(rect(), QColor(128, 128, 128));
@@ -120,11 +125,18 @@ void frmProgress::UpdateProgress() {
   veltu::UpdateProgress(*this, mState.Settings, mClock.SecondsSinceMidnight());
 }
 
+void frmProgress::RefreshPictures() {
+  pbx1->Refresh();
+  pbx2->Refresh();
+  pbxProgressBar->Refresh();
+}
+
 void frmProgress::Form_Paint() {
   if (mState.Settings.ProgressCount < 1) {
     setWindowTitle("Veltu Progress... P-Value");
     pbx2->Cls();
     pbx2->Print("Calculating-P-Value...");
+    RefreshPictures();
     QCoreApplication::processEvents();
     cmdCancel->setEnabled(true);
   } else {
@@ -136,6 +148,7 @@ void frmProgress::cmdCancel_Click() {
   cmdCancel->setEnabled(false);
   pbx1->Cls();
   pbx1->Print("Ending Simulation...");
+  RefreshPictures();
   QCoreApplication::processEvents();
   mTag = "Cancel";
 }

@@ -17,26 +17,29 @@ struct ProgramState;
 
 // A picture box with retained drawing: Cls restores the background picture (or
 // the background colour), Print writes a line of text, FillBox fills a
-// rectangle given in the box's own horizontal scale. paintEvent only copies the
-// retained drawing.
+// rectangle given in the box's own horizontal scale. The drawing is kept as a
+// small description and rendered only when it differs from what the box last
+// showed, so a refresh that draws the same again costs nothing on screen.
 class ProgressPictureBox : public QWidget {
  public:
   // borderWidth is the sunken edge in pixels; the scale starts as the inner
   // size in twips (15 per pixel).
   ProgressPictureBox(QWidget* parent, const QRect& outer, const QColor& backColor,
-             const QString& picture, const QColor& foreColor, int borderWidth);
+                     const QString& picture, const QColor& foreColor, int borderWidth);
 
   void Cls();
   void Print(const QString& text);
   void FillBox(double x1, double y1, double x2, double y2, const QColor& color);
   void RemovePicture();
+  // Schedules a repaint when the drawing has changed since it was last shown.
+  void Refresh();
 
   float ScaleWidth() const { return mScaleWidth; }
   float ScaleHeight() const { return mScaleHeight; }
   void SetScaleWidth(float width) { mScaleWidth = width; }
 
   // What the box shows now, for the window's own tests.
-  const QString& PrintedText() const { return mPrinted; }
+  const QString& PrintedText() const { return mDrawing.Text; }
   double FilledTo() const { return mFilledTo; }
   bool HasPicture() const { return !mPicture.isNull(); }
 
@@ -44,7 +47,15 @@ class ProgressPictureBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct Drawing {
+    QString Text;
+    QRect Fill;  // pixels of the inner area; empty for none
+    QColor FillColor;
+    bool operator==(const Drawing&) const = default;
+  };
+
   QRect Inner() const;
+  void Render();
 
   QColor mBackColor;
   QColor mForeColor;
@@ -53,7 +64,9 @@ class ProgressPictureBox : public QWidget {
   int mBorder;
   float mScaleWidth;
   float mScaleHeight;
-  QString mPrinted;
+  Drawing mDrawing;
+  Drawing mShown;
+  bool mCanvasValid = false;
   double mFilledTo = 0.0;
 };
 
@@ -76,6 +89,8 @@ class frmProgress : public QDialog, public RunProgress {
   // p-value texts, afterwards the current counts.
   void Form_Paint();
   void cmdCancel_Click();
+  // Shows what the picture boxes hold now; called before events run.
+  void RefreshPictures();
 
   ProgressPictureBox* pbx2;
   ProgressPictureBox* pbxProgressBar;

@@ -1,0 +1,296 @@
+#include "OutputResults_Procedures.h"
+
+#include "CheckedMath.h"
+#include "Kernel_Procedures.h"
+#include "NumberText.h"
+#include "frmConfirmExit.h"
+#include "frmMain.h"
+#include "frmResults.h"
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QStringEncoder>
+
+#include <cmath>
+
+namespace veltu {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+const QChar kTab = QLatin1Char('\t');
+
+QString Dashes(int count) { return QString(count, QLatin1Char('-')); }
+
+QString WithDecimalPoint(QString text, const QString& decimalPoint) {
+  if (decimalPoint != QLatin1String(".")) text.replace(QLatin1Char('.'), decimalPoint);
+  return text;
+}
+
+QString DoubleText(double value, const QString& decimalPoint) {
+  return WithDecimalPoint(DefaultNumberText(value), decimalPoint);
+}
+
+// Leading and trailing blanks (spaces) removed.
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first] == QLatin1Char(' ')) ++first;
+  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
+}
+
+// Builds the report line by line; every line but the last gets CR LF.
+class ReportWriter {
+ public:
+  void Line(const QString& text = QString()) {
+    if (mStarted) mText += kLineEnd;
+    mText += text;
+    mStarted = true;
+  }
+  QString Text() const { return mText; }
+
+ private:
+  QString mText;
+  bool mStarted = false;
+};
+
+}  // namespace
+
+double FindActualSize(const ErrorRateTable& table) {
+  double size = 0.0;
+  for (const ErrorRateRow& row : table) {
+    if (row.NullHolds && row.RejectionRate > size) size = row.RejectionRate;
+  }
+  return size;
+}
+
+double FindExtremePower(const ErrorRateTable& table, std::int32_t sign) {
+  if (sign >= 0) {
+    double maximum = 0.0;
+    for (const ErrorRateRow& row : table) {
+      if (row.RejectionRate > maximum) maximum = row.RejectionRate;
+    }
+    return maximum;
+  }
+  if (table.empty()) return 0.0;
+  double minimum = table.front().RejectionRate;
+  for (const ErrorRateRow& row : table) {
+    if (row.RejectionRate < minimum) minimum = row.RejectionRate;
+  }
+  return minimum;
+}
+
+// Both formats round halves away from zero, as the "0.000" and "0.0%"
+// patterns of the report do.
+QString ThreeDecimalsText(double value, const QString& decimalPoint) {
+  return WithDecimalPoint(QString::number(std::round(value * 1000.0) / 1000.0, 'f', 3),
+                          decimalPoint);
+}
+
+QString PerCentText(double value, const QString& decimalPoint) {
+  return WithDecimalPoint(QString::number(std::round(value * 1000.0) / 10.0, 'f', 1),
+                          decimalPoint) +
+         QLatin1Char('%');
+}
+
+QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& summary,
+                           const ReportChoices& choices, std::int32_t testIterations,
+                           const QString& matrixName, const QString& decimalPoint) {
+  const HypothesisChoices& h = choices.Choices;
+  const QString iterations =
+      QString::number(CheckedMul(kSimulationIterationFactor, testIterations));
+  ReportWriter report;
+
+  report.Line("P-VALUE");
+  report.Line(Dashes(15));
+  report.Line("P-Value: " + DoubleText(summary[0], decimalPoint));
+  report.Line("95% confidence interval for p-value: " + DoubleText(summary[1], decimalPoint) +
+              " < p < " + DoubleText(summary[2], decimalPoint));
+  report.Line();
+  report.Line();
+
+  const double size = FindActualSize(table);
+  report.Line(
+      "TYPE I ERROR RATES:  Null hypothesis rejection rates when the null hypothesis is true");
+  report.Line(Dashes(129));
+  report.Line("Size (alpha): Maximum Type I error rate.");
+  report.Line("Nominal size = 0.050");
+  report.Line("Actual size = " + ThreeDecimalsText(size, decimalPoint));
+  if (size < 0.15) {
+    report.Line("*****Test has tolerable Type I error rates.*****");
+  } else {
+    report.Line(
+        "*****Warning: Test has high Type I error rates.  The null hypothesis will be rejected as "
+        "much as " +
+        PerCentText(size, decimalPoint) + " of the time when it is true.*****");
+  }
+  report.Line();
+  report.Line();
+
+  const double minimumPower = FindExtremePower(table, -1);
+  const double maximumPower = FindExtremePower(table, 1);
+  report.Line(
+      "TYPE II ERROR RATES:  Null hypothesis acceptance rates when the null hypothesis is false");
+  report.Line(Dashes(137));
+  report.Line(
+      "Power: Null hypothesis rejection rates when the null hypothesis is false (1 - Type II "
+      "error rate).");
+  report.Line("Minimum power = " + ThreeDecimalsText(minimumPower, decimalPoint));
+  report.Line("Maximum power = " + ThreeDecimalsText(maximumPower, decimalPoint));
+  const bool biased = size / 2.0 >= minimumPower;
+  const bool lowPower = maximumPower < 0.15;
+  if (biased) {
+    report.Line(
+        "*****Warning: Test is biased. The null hypothesis will be rejected more often when it is "
+        "true than when it is false.*****");
+  }
+  if (lowPower) {
+    report.Line(
+        "*****Warning: Test has low power.  The null hypothesis will be rejected no more than " +
+        PerCentText(maximumPower, decimalPoint) + " of the time when it is false.*****");
+  }
+  if (!biased && !lowPower) report.Line("*****Test has adequate power.*****");
+  report.Line();
+  report.Line();
+
+  report.Line("NULL HYPOTHESIS");
+  report.Line(Dashes(31));
+  QString nullHypothesis;
+  for (std::int32_t code = 1; code <= 3; ++code) {
+    if (h.NullHypothesisCode == code) nullHypothesis += choices.NullHypothesisCaptions[code - 1];
+  }
+  report.Line(nullHypothesis);
+  report.Line();
+  report.Line();
+
+  report.Line("ASSUMPTIONS");
+  report.Line(Dashes(25));
+  if (h.chkAIn) {
+    QString proportion;
+    if (h.optAIn0) proportion += choices.ProportionCaptions[0];
+    if (h.optAIn50) proportion += choices.ProportionCaptions[1];
+    if (h.optAIn100) proportion += choices.ProportionCaptions[2];
+    report.Line(proportion + " of species interacting");
+  }
+  if (h.chkASiEq) report.Line(choices.SitesEquivalentCaption);
+  if (h.chkASpEq) report.Line(choices.SpeciesEquivalentCaption);
+  if (!h.chkAIn && !h.chkASiEq && !h.chkASpEq) report.Line("[none]");
+  report.Line();
+  report.Line();
+
+  report.Line("HYPOTHESIS TEST");
+  report.Line(Dashes(32));
+  report.Line(
+      "Fixed-Fixed Randomization Algorithm: Sum-of-Squares Reduction/Metropolis-Hastings "
+      "Sequential Swap");
+  report.Line("Random Number Seed: 0");
+  report.Line("Numer of Iterations: " + iterations);
+  report.Line("Degenerate Matrices: Retain");
+  report.Line("Column Constraints: Fixed Sum");
+  report.Line("Row Constraints: Fixed Sum");
+  report.Line("Statistic (Co-occurrence Index): " + choices.StatisticText);
+  report.Line();
+  report.Line();
+
+  report.Line("PRESENCE-ABSENCE MATRIX");
+  report.Line(Dashes(49));
+  report.Line("Matrix dimensions: " + choices.RowsText + " rows (species) x " + choices.ColsText +
+              " columns (sites)");
+  if (!matrixName.isEmpty()) report.Line("File: " + matrixName + ".txt");
+  report.Line();
+  report.Line();
+
+  report.Line("RAW RESULTS");
+  report.Line(Dashes(25));
+  report.Line("Number of Simulated Statistics Less than Observed Value: " +
+              DoubleText(summary[3], decimalPoint));
+  report.Line("Number of Simulated Statistics Equal to Observed Value: " +
+              DoubleText(summary[4], decimalPoint));
+  report.Line("Total Number of Simulated Statistics: " + iterations);
+  report.Line();
+  report.Line(QStringLiteral("Value of Argument*") + kTab + "Element of Null Hypothesis" + kTab +
+              "Value of Power Function");
+  for (const ErrorRateRow& row : table) {
+    report.Line("(" + QString::number(row.ProportionLevel) + "," +
+                QString::number(row.DistributionNumber) + ")" + kTab + kTab +
+                (row.NullHolds ? "True" : "False") + kTab + kTab + kTab +
+                ThreeDecimalsText(row.RejectionRate, decimalPoint));
+  }
+  report.Line("*Defined in Veltu Help.");
+  return report.Text();
+}
+
+frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summary,
+                          const ReportChoices& choices, const RunSettings& settings,
+                          Platform platform, QWidget* mainWindow) {
+  const QString report =
+      BuildResultsReport(table, summary, choices, settings.TestIterations,
+                         QString::fromStdString(settings.MatrixName),
+                         QLocale::system().decimalPoint());
+  auto* window = new frmResults(platform, mainWindow);
+  window->SetReport(report);
+  window->show();
+  return window;
+}
+
+ReportChoices ReadReportChoices(const frmMain& main) {
+  ReportChoices choices;
+  choices.Choices = main.ReadHypothesisChoices();
+  choices.NullHypothesisCaptions = {main.optH01->text(), main.optH02->text(), main.optH03->text()};
+  choices.ProportionCaptions = {main.optAIn0->text(), main.optAIn50->text(),
+                                main.optAIn100->text()};
+  choices.SitesEquivalentCaption = main.chkASiEq->text();
+  choices.SpeciesEquivalentCaption = main.chkASpEq->text();
+  choices.StatisticText = main.cboStatistic->currentText();
+  choices.RowsText = main.txtRows->text();
+  choices.ColsText = main.txtCols->text();
+  return choices;
+}
+
+void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary) {
+  OutputResults(table, summary, ReadReportChoices(main), main.State().Settings,
+                main.GetPlatform(), &main);
+}
+
+QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
+  const QStringList filters{"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"};
+  QString chosen = dialogs.GetSaveFileName(owner, "Save", QCoreApplication::applicationDirPath(),
+                                           "Results", filters);
+  const qsizetype nul = chosen.indexOf(QChar(0));
+  if (nul >= 0) chosen.truncate(nul);
+  return TrimBlanks(chosen);
+}
+
+QString ResultsFilePath(QString fileName) {
+  fileName.remove(QChar(0));
+  fileName.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
+  return TrimBlanks(fileName) + QStringLiteral(".txt");
+}
+
+void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName) {
+  if (fileName.isEmpty()) return;
+  QFile file(ResultsFilePath(fileName));
+  bool written = false;
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QStringEncoder encoder(QStringEncoder::System);
+    const QByteArray bytes = encoder.encode(window.Text());
+    written = file.write(bytes) == bytes.size();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+  }
+  if (!written) {
+    messages.Show(&window, "Error 09: invalid file name", "Veltu Error",
+                  MessageBoxes::Buttons::Ok);
+    return;
+  }
+  window.setWindowTitle("Veltu Results");
+}
+
+}  // namespace veltu

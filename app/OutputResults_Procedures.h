@@ -1,0 +1,77 @@
+#pragma once
+
+#include "RunSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+class QWidget;
+
+namespace veltu {
+
+class FileDialogs;
+class MessageBoxes;
+class frmMain;
+class frmResults;
+struct Platform;
+
+// What the report prints of the main window's choices: which options and
+// boxes are set, and the captions and texts the user sees on them.
+struct ReportChoices {
+  HypothesisChoices Choices;
+  std::array<QString, 3> NullHypothesisCaptions{  // optH01, optH02, optH03
+      "No Interactions Between Species", "Sites Equivalent", "Species Equivalent"};
+  std::array<QString, 3> ProportionCaptions{"0%", "50%", "100%"};  // optAIn0, 50, 100
+  QString SitesEquivalentCaption = "Sites Equivalent";             // chkASiEq
+  QString SpeciesEquivalentCaption = "Species Equivalent";         // chkASpEq
+  QString StatisticText;                                           // cboStatistic
+  QString RowsText;                                                // txtRows
+  QString ColsText;                                                // txtCols
+};
+
+// The test's actual size: the largest rejection rate among the scenarios in
+// which the null hypothesis holds, 0 when there is none.
+double FindActualSize(const ErrorRateTable& table);
+
+// The largest (sign +1, never below 0) or the smallest (sign -1) rejection
+// rate over all scenarios.
+double FindExtremePower(const ErrorRateTable& table, std::int32_t sign);
+
+// The results report: eight blocks, CR LF after every line but the last,
+// Tab-separated table columns. decimalPoint is the locale's separator.
+QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& summary,
+                           const ReportChoices& choices, std::int32_t testIterations,
+                           const QString& matrixName, const QString& decimalPoint = ".");
+
+// Number formats of the report.
+QString ThreeDecimalsText(double value, const QString& decimalPoint = ".");  // "0.000"
+QString PerCentText(double value, const QString& decimalPoint = ".");        // "0.0%"
+
+// The main window's choices as the report prints them.
+ReportChoices ReadReportChoices(const frmMain& main);
+
+// Writes the report of a Run into a freshly loaded results window and shows it
+// modeless, without owner; closing that window shows mainWindow again.
+// Returns the window, which deletes itself when closed.
+frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summary,
+                          const ReportChoices& choices, const RunSettings& settings,
+                          Platform platform, QWidget* mainWindow);
+void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary);
+
+// Asks for the results file name with the save dialog, starting in the
+// program's folder with "Results" in the name box. Empty when cancelled.
+QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner);
+
+// The name a report is saved under: NULs and every ".txt" removed, blanks
+// trimmed, ".txt" appended.
+QString ResultsFilePath(QString fileName);
+
+// Writes the results window's report to fileName (made into ResultsFilePath),
+// overwriting, in the system's 8-bit encoding, and marks the window saved. An
+// empty name does nothing; a failure shows "Error 09: invalid file name".
+void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName);
+
+}  // namespace veltu

@@ -1,0 +1,364 @@
+#include "RunController.h"
+
+#include "FakePlatform.h"
+#include "Grid.h"
+#include "SparseArray.h"
+#include "VeltuError.h"
+#include "frmMain.h"
+#include "frmProgress.h"
+#include "frmResults.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veltu {
+namespace {
+
+struct Cell {
+  std::int32_t row;
+  std::int32_t col;
+  const char* text;
+};
+
+SparseArray Snapshot(const std::vector<Cell>& cells) {
+  SparseArray snapshot;
+  for (const Cell& c : cells) snapshot.sValue(c.row, c.col, c.text);
+  return snapshot;
+}
+
+TEST(ValidateMatrix, Cells) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    const char* reported;  // the cell in the message, or null when the matrix passes
+  };
+  const Case cases[] = {
+      {"one with blanks around it passes", {{1, 1, " 1 "}, {2, 2, "1"}}, nullptr},
+      {"zero with blanks around it", {{3, 5, " 0 "}}, "3,4"},
+      {"empty text", {{1, 1, ""}}, "1,0"},
+      {"a decimal one", {{2, 3, "1.0"}}, "2,2"},
+      {"a letter", {{4, 1, "x"}}, "4,0"},
+      {"a tab is not a blank", {{1, 2, "1\t"}}, "1,1"},
+      {"headers may hold anything",
+       {{0, 0, "  "}, {0, 3, "0"}, {2, 0, " 0 "}, {0, 1, "x"}, {5, 0, "1.0"}},
+       nullptr},
+      {"only absent data cells", {{0, 0, "Species"}, {1, 0, "Sp1"}, {0, 1, "Site1"}}, nullptr},
+      {"first offending cell in key order", {{5, 5, "x"}, {2, 2, "y"}}, "5,4"},
+      {"a rewritten cell moves to the end of the keys",
+       {{2, 2, "y"}, {5, 5, "x"}, {2, 2, "y"}},
+       "5,4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedMessageBoxes messages;
+    SparseArray snapshot = Snapshot(c.cells);
+    std::int64_t number = 0;
+    try {
+      ValidateMatrix(snapshot, messages, nullptr);
+    } catch (const VeltuError& e) {
+      number = e.Number();
+    }
+    if (c.reported == nullptr) {
+      EXPECT_EQ(number, 0);
+      EXPECT_TRUE(messages.Calls.empty());
+      continue;
+    }
+    EXPECT_EQ(number, kErrValidation);
+    ASSERT_EQ(messages.Calls.size(), 1u);
+    EXPECT_EQ(messages.Calls[0].Text,
+              QString("Error 05: Presence-absence matrix contains a non-binary entry in cell ") +
+                  c.reported + ".  Aborting analysis.");
+    EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(messages.Calls[0].Kind, MessageBoxes::Buttons::Ok);
+  }
+}
+
+TEST(ValidateMatrix, TrimsEveryCellInPlace) {
+  test::ScriptedMessageBoxes messages;
+  SparseArray snapshot = Snapshot({{0, 1, " Site 1 "}, {1, 0, " 0 "}, {1, 1, " 1"}});
+  ValidateMatrix(snapshot, messages, nullptr);
+  EXPECT_EQ(snapshot.sValue(0, 1), "Site 1");
+  EXPECT_EQ(snapshot.sValue(1, 1), "1");
+  // A header that trims to "0" is no longer stored.
+  EXPECT_EQ(snapshot.sKeys().size(), 2);
+}
+
+TEST(BuildPresenceAbsenceMatrix, BoundsComeFromTheSnapshotHeadersIncluded) {
+  const SparseArray snapshot =
+      Snapshot({{0, 4, "Site4"}, {3, 0, "Sp3"}, {1, 2, "1"}, {2, 1, "1"}});
+  const PresenceAbsenceMatrix matrix = BuildPresenceAbsenceMatrix(snapshot);
+  ASSERT_EQ(matrix.Rows(), 3);
+  ASSERT_EQ(matrix.Cols(), 4);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    for (std::int32_t k = 1; k <= 4; ++k) {
+      SCOPED_TRACE(testing::Message() << i << "," << k);
+      EXPECT_EQ(matrix.At(i, k), (i == 1 && k == 2) || (i == 2 && k == 1) ? 1 : 0);
+    }
+  }
+}
+
+TEST(SetRunVariables, Settings) {
+  struct Case {
+    const char* name;
+    std::int32_t matrices;
+    std::int32_t iterations;
+    const char* rows;
+    const char* cols;
+    int statisticIndex;
+    std::int32_t expectMatrices;
+    std::int32_t expectIterations;
+    std::int32_t expectSpecies;
+    std::int32_t expectSites;
+    std::uint8_t expectCode;
+  };
+  const Case cases[] = {
+      {"zeros take the defaults", 0, 0, "20", "20", 0, 100, 10000, 20, 20, 1},
+      {"options dialog values are kept", 7, 3, "5", "9", 3, 7, 3, 5, 9, 4},
+      {"nothing selected gives code 0", 1, 1, "2", "2", -1, 1, 1, 2, 2, 0},
+      {"halves go to the even neighbour", 1, 1, "20.5", "21.5", 1, 1, 1, 20, 22, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings settings;
+    settings.MatricesPerDistribution = c.matrices;
+    settings.TestIterations = c.iterations;
+    settings.ProgressCount = 77;
+    settings.SimulationSeed = 5;
+    settings.MatrixName = "Data";
+    SetRunVariables(settings, c.rows, c.cols, c.statisticIndex);
+    EXPECT_EQ(settings.ProgressCount, 0);
+    EXPECT_EQ(settings.MatricesPerDistribution, c.expectMatrices);
+    EXPECT_EQ(settings.TestIterations, c.expectIterations);
+    EXPECT_EQ(settings.NumSpecies, c.expectSpecies);
+    EXPECT_EQ(settings.NumSites, c.expectSites);
+    EXPECT_EQ(settings.StatisticCode, c.expectCode);
+    EXPECT_EQ(settings.SimulationSeed, 5);
+    EXPECT_EQ(settings.MatrixName, "Data");
+  }
+  RunSettings settings;
+  EXPECT_THROW(SetRunVariables(settings, "3000000000", "20", 0), VeltuError);
+}
+
+TEST(CheckRunDimensions, RefusesFewerThanTwoSpeciesOrSites) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    const char* rows;
+    const char* cols;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"two by two", {{2, 2, "1"}}, "2", "2", false},
+      {"names make the bounds", {{2, 0, "Sp2"}, {0, 2, "Site2"}}, "2", "2", false},
+      {"no data rows", {{0, 0, "Species"}, {0, 5, "Site5"}}, "20", "20", true},
+      {"no data columns", {{0, 0, "Species"}, {5, 0, "Sp5"}}, "20", "20", true},
+      {"nothing stored", {}, "20", "20", true},
+      {"one species in the boxes", {{5, 5, "1"}}, "1", "5", true},
+      {"one site in the boxes", {{5, 5, "1"}}, "5", "1", true},
+      {"one stored site", {{5, 1, "1"}}, "5", "5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedMessageBoxes messages;
+    const SparseArray snapshot = Snapshot(c.cells);
+    bool refused = false;
+    try {
+      CheckRunDimensions(snapshot, c.rows, c.cols, messages, nullptr);
+    } catch (const VeltuError& e) {
+      refused = e.Number() == kErrValidation;
+    }
+    EXPECT_EQ(refused, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(messages.Texts(),
+                QStringList{"Error 14: Presence-absence matrix must have at least two species and "
+                            "two sites.  Aborting analysis."});
+    } else {
+      EXPECT_TRUE(messages.Calls.empty());
+    }
+  }
+}
+
+// A clock that lets the test act inside a chosen progress refresh: the
+// progress window reads the clock at every refresh, just before it lets
+// pending events run.
+class HookClock : public Clock {
+ public:
+  double SecondsSinceMidnight() const override {
+    if (OnRead) OnRead();
+    return 36000.0;
+  }
+  std::function<void()> OnRead;
+};
+
+// Records, with each message, whether the main window was visible then.
+class WatchingMessageBoxes : public test::ScriptedMessageBoxes {
+ public:
+  Answer Show(QWidget* owner, const QString& text, const QString& title,
+              Buttons buttons) override {
+    MainVisible.push_back(Main != nullptr && Main->isVisible());
+    return ScriptedMessageBoxes::Show(owner, text, title, buttons);
+  }
+  QWidget* Main = nullptr;
+  std::vector<bool> MainVisible;
+};
+
+template <typename T>
+std::vector<T*> TopLevels() {
+  std::vector<T*> found;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
+  }
+  return found;
+}
+
+class WholeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Tiny settings: one matrix per scenario, 100 statistics per matrix test.
+    state.Settings.MatricesPerDistribution = 1;
+    state.Settings.TestIterations = 10;
+    state.Settings.SimulationSeed = 7;
+    main = std::make_unique<frmMain>(
+        state, Platform{messages, fake.Files, fake.Help, clock, fake.Screen});
+    messages.Main = main.get();
+    main->Form_Load();
+    // A few presences on the default 20 x 20 matrix.
+    SparseArray cells = main->grd1->GetMatrix();
+    for (std::int32_t i = 1; i <= 20; ++i) cells.sValue(i, (i * 7) % 20 + 1, "1");
+    cells.sValue(3, 3, "1");
+    main->grd1->SetMatrix(cells, 0, 0);
+    // Null hypothesis "Sites Equivalent", interactions 0% and species
+    // equivalent: five scenarios.
+    main->optH02->click();
+    main->chkAIn->click();
+    main->chkASpEq->click();
+  }
+  void TearDown() override {
+    for (frmResults* w : TopLevels<frmResults>()) delete w;
+  }
+
+  void ExpectBackAtTheMainWindow() {
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(TopLevels<frmProgress>().empty());
+    EXPECT_TRUE(TopLevels<frmResults>().empty());
+  }
+
+  WatchingMessageBoxes messages;
+  test::FakePlatform fake;
+  HookClock clock;
+  ProgramState state;
+  std::unique_ptr<frmMain> main;
+};
+
+TEST_F(WholeRun, ShowsTheReportAndHidesTheMainWindowUntilItCloses) {
+  bool progressShownWithMainHidden = false;
+  clock.OnRead = [&] {
+    const auto progress = TopLevels<frmProgress>();
+    progressShownWithMainHidden =
+        progress.size() == 1 && progress[0]->isVisible() && !main->isVisible();
+  };
+  main->cmdRun->click();
+  EXPECT_TRUE(progressShownWithMainHidden);
+
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(TopLevels<frmProgress>().empty());
+  const auto results = TopLevels<frmResults>();
+  ASSERT_EQ(results.size(), 1u);
+  frmResults& window = *results[0];
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), "Veltu Results*");
+  EXPECT_TRUE(messages.Calls.empty());
+
+  const QString report = window.Text();
+  EXPECT_TRUE(report.startsWith("P-VALUE\r\n---------------\r\nP-Value: "));
+  EXPECT_TRUE(report.contains("-------------------------------\r\nSites Equivalent\r\n"));
+  EXPECT_TRUE(report.contains("0% of species interacting\r\nSpecies Equivalent\r\n"));
+  EXPECT_TRUE(report.contains("Numer of Iterations: 100\r\n"));
+  EXPECT_TRUE(report.contains("Statistic (Co-occurrence Index): C-Score\r\n"));
+  EXPECT_TRUE(report.contains("Matrix dimensions: 20 rows (species) x 20 columns (sites)\r\n"));
+  for (const char* row : {"(1,1)", "(1,2)", "(1,3)", "(1,4)", "(1,5)"}) {
+    EXPECT_TRUE(report.contains(QString("\r\n") + row + "\t\t")) << row;
+  }
+  EXPECT_TRUE(report.endsWith("*Defined in Veltu Help."));
+
+  EXPECT_EQ(state.Settings.NumSpecies, 20);
+  EXPECT_EQ(state.Settings.NumSites, 20);
+  EXPECT_EQ(state.Settings.StatisticCode, 1);
+  EXPECT_EQ(state.Settings.ScenarioCount, 5);
+  EXPECT_EQ(state.Settings.ProgressCount, 6);  // five matrices and the p-value stage
+
+  window.cmdClose->click();
+  EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(WholeRun, CancelAtAChosenMatrixBringsTheMainWindowBack) {
+  constexpr std::int32_t kCancelAt = 3;
+  clock.OnRead = [&] {
+    if (state.Settings.ProgressCount != kCancelAt) return;
+    for (frmProgress* progress : TopLevels<frmProgress>()) {
+      QMetaObject::invokeMethod(progress->cmdCancel, "click", Qt::QueuedConnection);
+    }
+  };
+  main->cmdRun->click();
+  ExpectBackAtTheMainWindow();
+  EXPECT_TRUE(messages.Calls.empty());
+  // The matrix whose refresh took the click is still tested, then the Run ends.
+  EXPECT_EQ(state.Settings.ProgressCount, kCancelAt);
+
+  // The next Run starts with a fresh progress window and completes.
+  clock.OnRead = nullptr;
+  main->cmdRun->click();
+  EXPECT_EQ(TopLevels<frmResults>().size(), 1u);
+  EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {
+  main->grd1->SetText("x", 3, 5);
+  bool progressShown = false;
+  clock.OnRead = [&] { progressShown = true; };
+  main->cmdRun->click();
+  EXPECT_EQ(messages.Texts(),
+            QStringList{"Error 05: Presence-absence matrix contains a non-binary entry in cell "
+                        "3,4.  Aborting analysis."});
+  EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
+  EXPECT_FALSE(progressShown);
+  ExpectBackAtTheMainWindow();
+  // The grid keeps its cell: the Run worked on a copy.
+  EXPECT_EQ(main->grd1->GetMatrix().sValue(3, 5), "x");
+}
+
+TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {
+  main->txtRows->setText("1");
+  bool progressShown = false;
+  clock.OnRead = [&] { progressShown = true; };
+  main->cmdRun->click();
+  ASSERT_EQ(messages.Calls.size(), 1u);
+  EXPECT_TRUE(messages.Calls[0].Text.startsWith("Error 14: "));
+  EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
+  EXPECT_FALSE(progressShown);
+  ExpectBackAtTheMainWindow();
+}
+
+TEST_F(WholeRun, EngineFailureEndsTheRunSilently) {
+  // 10 x TestIterations overflows inside the engine.
+  state.Settings.TestIterations = INT_MAX / 5;
+  main->cmdRun->click();
+  EXPECT_TRUE(messages.Calls.empty());
+  ExpectBackAtTheMainWindow();
+}
+
+}  // namespace
+}  // namespace veltu
