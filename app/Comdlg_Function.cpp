@@ -1,9 +1,9 @@
 #include "Comdlg_Function.h"
 
-#include "platform/Platform.h"
-
 #include <QDir>
 #include <QFileInfo>
+
+#include "platform/Platform.h"
 
 namespace veltu {
 

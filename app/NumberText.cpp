@@ -1,7 +1,6 @@
 #include "NumberText.h"
 
 #include <QByteArray>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>

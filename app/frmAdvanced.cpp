@@ -1,9 +1,5 @@
 #include "frmAdvanced.h"
 
-#include "CheckedMath.h"
-#include "NumberText.h"
-#include "VeltuError.h"
-
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -12,6 +8,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+
+#include "CheckedMath.h"
+#include "NumberText.h"
+#include "VeltuError.h"
 
 namespace veltu {
 

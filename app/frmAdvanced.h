@@ -1,13 +1,12 @@
 #pragma once
 
-#include "RunSettings.h"
-#include "platform/Platform.h"
-
 #include <QDialog>
 #include <QPixmap>
-
 #include <cstdint>
 #include <optional>
+
+#include "RunSettings.h"
+#include "platform/Platform.h"
 
 class QFrame;
 class QLabel;

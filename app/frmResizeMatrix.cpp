@@ -1,16 +1,15 @@
 #include "frmResizeMatrix.h"
 
-#include "NumberText.h"
-#include "frmMain.h"
-
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-
 #include <exception>
+
+#include "NumberText.h"
+#include "frmMain.h"
 
 namespace veltu {
 

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
-
 #include <algorithm>
 
 namespace veltu {
@@ -41,7 +40,8 @@ HelpWindowViewer::~HelpWindowViewer() {
 
 void HelpWindowViewer::DisplayTopic(const QString& helpFile, const QString& topic) {
   std::erase_if(mWindows, [](const Entry& e) { return e.Window.isNull(); });
-  const QString path = QFileInfo(QDir::current().filePath(helpFile + u'/' + topic)).absoluteFilePath();
+  const QString path =
+      QFileInfo(QDir::current().filePath(helpFile + u'/' + topic)).absoluteFilePath();
 
   auto found = std::find_if(mWindows.begin(), mWindows.end(),
                             [&](const Entry& e) { return e.Path == path; });
@@ -50,7 +50,6 @@ void HelpWindowViewer::DisplayTopic(const QString& helpFile, const QString& topi
     window = new QTextBrowser();  // no owner: help stays usable beside every window
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    window->setOpenExternalLinks(true);
     window->resize(kHelpWidth, kHelpHeight);
     QObject::connect(window, &QTextBrowser::sourceChanged, window,
                      [window](const QUrl&) { SetCaption(window); });

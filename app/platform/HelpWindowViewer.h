@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/Platform.h"
-
 #include <QPointer>
 #include <QString>
-
 #include <vector>
+
+#include "platform/Platform.h"
 
 class QTextBrowser;
 

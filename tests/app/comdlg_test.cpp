@@ -1,11 +1,11 @@
-#include "Comdlg_Function.h"
-
-#include "FakePlatform.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
+
+#include "Comdlg_Function.h"
+#include "FakePlatform.h"
 
 namespace veltu {
 namespace {
@@ -34,8 +34,7 @@ TEST_F(ComdlgTest, OpenShowsTheOpenDialogInTheCurrentFolderWithTheTextFilters) {
   EXPECT_EQ(call.Title, "Open");
   EXPECT_EQ(call.InitialDir, QDir::currentPath());
   EXPECT_EQ(call.DefaultName, "");
-  EXPECT_EQ(call.Filters,
-            QStringList({"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"}));
+  EXPECT_EQ(call.Filters, QStringList({"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"}));
 }
 
 TEST_F(ComdlgTest, SaveShowsTheSaveDialogWithTheDefaultNameInTheNameBox) {

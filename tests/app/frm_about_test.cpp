@@ -1,12 +1,12 @@
-#include "frmAbout.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include "frmAbout.h"
 
 namespace veltu {
 namespace {

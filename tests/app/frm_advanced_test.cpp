@@ -1,24 +1,25 @@
-#include "frmAdvanced.h"
-
-#include "FakePlatform.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <ostream>
 #include <vector>
 
+#include "FakePlatform.h"
+#include "frmAdvanced.h"
+
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace veltu {
@@ -35,7 +36,8 @@ const QString kError12 = "Error 12: Random seed must be an integer greater than 
 const QString kWarning13 =
     "Warning: Fewer than 25000 iterations for the hypothesis test may yield unreliable "
     "results. Continue? (Error 13)";
-const QString kTooManyPerDistribution = "Error 14: Number per distribution cannot exceed 2147483647.";
+const QString kTooManyPerDistribution =
+    "Error 14: Number per distribution cannot exceed 2147483647.";
 const QString kSeedTooLarge = "Error 14: Random seed cannot exceed 2147483647.";
 const QString kTooManyIterations = "Error 14: Number of iterations cannot exceed 2147483645.";
 
@@ -83,8 +85,7 @@ class frmAdvancedTest : public ::testing::Test {
     dialog->txt4->setText(texts[3]);
   }
   static std::array<QString, 4> Shown(frmAdvanced* dialog) {
-    return {dialog->txt1->text(), dialog->txt2->text(), dialog->txt3->text(),
-            dialog->txt4->text()};
+    return {dialog->txt1->text(), dialog->txt2->text(), dialog->txt3->text(), dialog->txt4->text()};
   }
   // Deletes what was unloaded; true when the dialog is gone.
   static bool Unloaded(const QPointer<frmAdvanced>& dialog) {
@@ -108,10 +109,14 @@ struct OkCase {
   std::vector<Answer> answers;
   QStringList messages;
   bool accepted;
-  std::array<std::int32_t, 4> stored;  // MatricesPerDistribution, SimulationSeed, TestIterations, TestSeed
+  // MatricesPerDistribution, SimulationSeed, TestIterations, TestSeed
+  std::array<std::int32_t, 4> stored;
   std::array<const char*, 4> reopened;
 };
 
+// Each row: the texts typed, the answers to the warnings, the messages, whether OK
+// succeeds, the settings stored and the texts that the next opening shows.
+// clang-format off
 const OkCase kOkCases[] = {
     {"design texts", {"100", "0", "100000", "0"}, {}, {}, true, {100, 0, 10000, 0},
      {"100", "0", "100000", "0"}},
@@ -171,6 +176,7 @@ const OkCase kOkCases[] = {
     {"test seed beyond a double", {"100", "0", "100000", "1e999"}, {}, {kSeedTooLarge}, false, {},
      {}},
 };
+// clang-format on
 
 TEST_F(frmAdvancedTest, OkChecksTheEntriesInOrderAndStoresThem) {
   for (const OkCase& c : kOkCases) {
@@ -193,8 +199,8 @@ TEST_F(frmAdvancedTest, OkChecksTheEntriesInOrderAndStoresThem) {
       EXPECT_EQ(Stored(), (std::array<std::int32_t, 4>{0, 0, 0, 0}));
       ASSERT_FALSE(dialog.isNull());
       EXPECT_TRUE(dialog->isVisible());
-      EXPECT_EQ(Shown(dialog), (std::array<QString, 4>{c.typed[0], c.typed[1], c.typed[2],
-                                                       c.typed[3]}));
+      EXPECT_EQ(Shown(dialog),
+                (std::array<QString, 4>{c.typed[0], c.typed[1], c.typed[2], c.typed[3]}));
       delete dialog.data();
       continue;
     }
@@ -202,8 +208,8 @@ TEST_F(frmAdvancedTest, OkChecksTheEntriesInOrderAndStoresThem) {
     EXPECT_TRUE(Unloaded(dialog));
 
     QPointer<frmAdvanced> again = Open();
-    EXPECT_EQ(Shown(again), (std::array<QString, 4>{c.reopened[0], c.reopened[1], c.reopened[2],
-                                                    c.reopened[3]}));
+    EXPECT_EQ(Shown(again),
+              (std::array<QString, 4>{c.reopened[0], c.reopened[1], c.reopened[2], c.reopened[3]}));
     delete again.data();
   }
 }
@@ -362,7 +368,7 @@ TEST_F(frmAdvancedTest, OpensWithTheFocusOnOkAndTabsInItsOrder) {
   frmAdvanced* dialog = Open();
   EXPECT_EQ(dialog->focusWidget(), dialog->cmdOK);
   const std::vector<QWidget*> expected = {dialog->cmdOK, dialog->cmdCancel, dialog->txt1,
-                                          dialog->txt2, dialog->txt4, dialog->txt3};
+                                          dialog->txt2,  dialog->txt4,      dialog->txt3};
   QWidget* w = dialog->cmdOK;
   for (std::size_t i = 1; i < expected.size(); ++i) {
     do {
@@ -386,9 +392,18 @@ TEST_F(frmAdvancedTest, ABoxThatGetsTheFocusSelectsItsWholeText) {
 }
 
 TEST(frmAdvancedHelpersTest, TheTenthOfTheIterationsTakesHalvesToEven) {
-  const std::pair<std::int32_t, std::int32_t> cases[] = {
-      {25, 2}, {35, 4}, {15, 2}, {5, 0}, {4, 0}, {6, 1}, {100000, 10000}, {24, 2}, {26, 3},
-      {2147483645, 214748364}, {2147483646, 214748365}, {2147483647, 214748365}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{25, 2},
+                                                         {35, 4},
+                                                         {15, 2},
+                                                         {5, 0},
+                                                         {4, 0},
+                                                         {6, 1},
+                                                         {100000, 10000},
+                                                         {24, 2},
+                                                         {26, 3},
+                                                         {2147483645, 214748364},
+                                                         {2147483646, 214748365},
+                                                         {2147483647, 214748365}};
   for (auto [entry, tenth] : cases) {
     SCOPED_TRACE(entry);
     EXPECT_EQ(TenthOfIterations(entry), tenth);

@@ -1,9 +1,4 @@
-#include "frmResizeMatrix.h"
-
-#include "FakePlatform.h"
-#include "Grid.h"
-#include "ProgramState.h"
-#include "frmMain.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -14,14 +9,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <ostream>
 
+#include "FakePlatform.h"
+#include "Grid.h"
+#include "ProgramState.h"
+#include "frmMain.h"
+#include "frmResizeMatrix.h"
+
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace veltu {
@@ -128,9 +129,12 @@ TEST_F(frmResizeMatrixTest, TheWindowIsLaidOutAsDesignedAndOpensWithTheMainWindo
     QRect rect;
   };
   const Place places[] = {
-      {dialog.cmdOK, &dialog, {39, 111, 65, 25}},       {dialog.fra1, &dialog, {16, 16, 185, 79}},
-      {dialog.txtCols, dialog.fra1, {128, 44, 37, 24}}, {dialog.txtRows, dialog.fra1, {128, 10, 37, 24}},
-      {dialog.lbl2, dialog.fra1, {16, 50, 113, 17}},    {dialog.lbl1, dialog.fra1, {16, 16, 129, 17}},
+      {dialog.cmdOK, &dialog, {39, 111, 65, 25}},
+      {dialog.fra1, &dialog, {16, 16, 185, 79}},
+      {dialog.txtCols, dialog.fra1, {128, 44, 37, 24}},
+      {dialog.txtRows, dialog.fra1, {128, 10, 37, 24}},
+      {dialog.lbl2, dialog.fra1, {16, 50, 113, 17}},
+      {dialog.lbl1, dialog.fra1, {16, 16, 129, 17}},
       {dialog.cmdCancel, &dialog, {112, 111, 65, 25}},
   };
   for (const Place& p : places) {
@@ -178,8 +182,10 @@ TEST_F(frmResizeMatrixTest, OkWritesTheMainWindowsBoxesResizesTheGridAndUnloads)
     int gridCols;
   };
   const Case cases[] = {
-      {"25", "15", "25", "15", 25, 15},      {"12abc", "007", "12", "7", 12, 7},
-      {"2.5", "3.5", "2.5", "3.5", 2, 4},    {"1", "1", "1", "1", 1, 1},
+      {"25", "15", "25", "15", 25, 15},
+      {"12abc", "007", "12", "7", 12, 7},
+      {"2.5", "3.5", "2.5", "3.5", 2, 4},
+      {"1", "1", "1", "1", 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rows) + " x " + c.cols);
@@ -205,8 +211,8 @@ TEST_F(frmResizeMatrixTest, ARejectedEntryKeepsTheDialogOpenAndTheMainWindowUnch
     const char* rowsAfter;
   };
   const Case cases[] = {
-      {"0", "20", kError01, "0"},        {"-3", "20", kError01, "-3"},
-      {"abc", "20", kError01, "abc"},    {"", "20", kError01, ""},
+      {"0", "20", kError01, "0"},         {"-3", "20", kError01, "-3"},
+      {"abc", "20", kError01, "abc"},     {"", "20", kError01, ""},
       {"32768", "20", kError02, "32768"}, {"12abc", "0", kError03, "12"},
       {"007", "32768", kError04, "7"},
   };
@@ -269,7 +275,8 @@ TEST_F(frmResizeMatrixTest, CancelOrClosingChangesNothingAndEscapeDoesNotCancel)
 
 TEST_F(frmResizeMatrixTest, EnterRightAfterOpeningPressesOkWithTheCurrentNumbers) {
   mMain->txtRows->setText("20");
-  const bool unloaded = WhileShown([&](frmResizeMatrix* dialog) { PressKey(dialog->cmdOK, Qt::Key_Return); });
+  const bool unloaded =
+      WhileShown([&](frmResizeMatrix* dialog) { PressKey(dialog->cmdOK, Qt::Key_Return); });
   EXPECT_TRUE(unloaded);
   EXPECT_TRUE(mFake.Messages.Calls.empty());
   EXPECT_EQ(mMain->grd1->Rows(), 20);

@@ -1,14 +1,14 @@
-#include "Help_Procedures.h"
-#include "platform/HelpWindowViewer.h"
-
-#include "FakePlatform.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
+
+#include "FakePlatform.h"
+#include "Help_Procedures.h"
+#include "platform/HelpWindowViewer.h"
 
 namespace veltu {
 namespace {
@@ -44,14 +44,16 @@ TEST(HelpProceduresTest, PassTheRequestsToTheViewer) {
   ShowHelpTopic(viewer, "Veltu Help.chm", "Results.htm");
   CloseAllHelp(viewer);
   ASSERT_EQ(viewer.Shown.size(), 2u);
-  EXPECT_EQ(viewer.Shown[0], std::make_pair(QString("Veltu Help.chm"), QString("Getting Started.htm")));
+  EXPECT_EQ(viewer.Shown[0],
+            std::make_pair(QString("Veltu Help.chm"), QString("Getting Started.htm")));
   EXPECT_EQ(viewer.Shown[1].second, "Results.htm");
   EXPECT_EQ(viewer.CloseAllCount, 1);
 }
 
 TEST_F(HelpTest, ShowsTheTopicFromTheHelpFileInTheCurrentFolderInAWindowWithoutOwner) {
-  WriteTopic("Veltu Help.chm", "Getting Started.htm",
-             "<html><head><title>Getting Started</title></head><body>Welcome to the matrix</body></html>");
+  WriteTopic(
+      "Veltu Help.chm", "Getting Started.htm",
+      "<html><head><title>Getting Started</title></head><body>Welcome to the matrix</body></html>");
   ShowHelpTopic(mViewer, "Veltu Help.chm", "Getting Started.htm");
   const auto windows = mViewer.Windows();
   ASSERT_EQ(windows.size(), 1u);

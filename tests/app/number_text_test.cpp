@@ -1,9 +1,9 @@
-#include "NumberText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "NumberText.h"
 
 namespace veltu {
 namespace {
@@ -15,13 +15,12 @@ struct LeadingCase {
 
 TEST(LeadingNumberTest, ReadsTheNumberAtTheStartOfTheText) {
   const LeadingCase cases[] = {
-      {"12abc", 12},     {"2.5", 2.5},     {"abc", 0},       {"", 0},
-      {" 7", 7},         {"\t 8x", 8},     {"-3", -3},       {"+4", 4},
-      {"3e9", 3e9},      {"1.5E-2", 0.015}, {"2e", 2},       {"2e+", 2},
-      {"007", 7},        {".5", 0.5},      {"5.", 5},        {"-.25", -0.25},
-      {"-", 0},          {".", 0},         {"+.e5", 0},      {"1 2", 1},
-      {"0x10", 0},       {"inf", 0},       {"nan", 0},       {"1,5", 1},
-      {"2147483647", 2147483647.0},        {"12 abc", 12},   {"-0", 0},
+      {"12abc", 12},   {"2.5", 2.5}, {"abc", 0}, {"", 0},      {" 7", 7},
+      {"\t 8x", 8},    {"-3", -3},   {"+4", 4},  {"3e9", 3e9}, {"1.5E-2", 0.015},
+      {"2e", 2},       {"2e+", 2},   {"007", 7}, {".5", 0.5},  {"5.", 5},
+      {"-.25", -0.25}, {"-", 0},     {".", 0},   {"+.e5", 0},  {"1 2", 1},
+      {"0x10", 0},     {"inf", 0},   {"nan", 0}, {"1,5", 1},   {"2147483647", 2147483647.0},
+      {"12 abc", 12},  {"-0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
