@@ -1,14 +1,24 @@
 #include "MatrixFile_Procedures.h"
 
 #include "CheckedMath.h"
+#include "Comdlg_Function.h"
+#include "Grid.h"
+#include "frmMain.h"
+#include "platform/Platform.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <limits>
+#include <new>
+#include <string>
 
 namespace veltu {
 
@@ -18,8 +28,33 @@ const QString kTxt = QStringLiteral(".txt");
 constexpr std::int32_t kFewestCount = 2;  // the swap chain needs two species and two sites
 constexpr std::int32_t kMostCount = 32767;
 
+const QString kOpenError = QStringLiteral("Error 07: Error opening file.");
+const QString kWriteError = QStringLiteral("Error 08: Error writing file");
+
+void ShowError(frmMain& main, const QString& text) {
+  main.GetPlatform().Messages.Show(&main, text, QStringLiteral("Veltu Error"),
+                                   MessageBoxes::Buttons::Ok);
+}
+
+QString MatrixTitle(const frmMain& main, const QString& name) {
+  return QStringLiteral("Presence-Absence Matrix: ") + name + QStringLiteral(" [") +
+         main.txtRows->text() + QStringLiteral("x") + main.txtCols->text() + QStringLiteral("]");
+}
+
+// The file's bytes, or nothing when it cannot be opened or read. Only a
+// regular file is read: a folder, pipe or device is no matrix file, and
+// reading one could block or never end.
+std::optional<QByteArray> ReadWholeFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
 QString OpenProblem(const QString& detail) {
-  return QStringLiteral("Error 07: Error opening file. ") + detail;
+  return kOpenError + u' ' + detail;
 }
 
 // Walks the lines of a text; a line ends at LF, and a CR just before that LF
@@ -224,7 +259,84 @@ std::optional<std::int32_t> DimensionBoxCount(const QString& text) {
   }
 }
 
-void OpenMatrixFile(frmMain&) {}
-void SaveMatrixFile(frmMain&) {}
+void OpenMatrixFile(frmMain& main) {
+  const QString path =
+      Comdlg(main.GetPlatform().Files, &main, QString(), QStringLiteral("Open"), QString());
+  if (path.isEmpty()) return;
+
+  // The whole file is read and checked before the window is touched, so a
+  // file that is refused leaves the matrix, its size, name and title alone.
+  MatrixTextFile file;
+  try {
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (!bytes) {
+      ShowError(main, kOpenError);
+      return;
+    }
+    file = ParseMatrixBytes(*bytes);
+  } catch (const std::bad_alloc&) {
+    ShowError(main, kOpenError);
+    return;
+  }
+  if (!file.Problem.isEmpty()) {
+    ShowError(main, file.Problem);
+    return;
+  }
+
+  try {
+    main.txtRows->setText(QString::number(file.Rows));
+    main.txtCols->setText(QString::number(file.Cols));
+    main.GridResize();
+    main.grd1->SetMatrix(file.Cells, 0, 0);
+    main.GridFrameResize();
+  } catch (const std::exception&) {
+    // Only running out of memory gets here; the program goes on.
+    ShowError(main, kOpenError);
+    return;
+  }
+  const QString name = MatrixNameFromPath(path);
+  main.State().Settings.MatrixName = name.toStdString();
+  main.lbl1->setText(MatrixTitle(main, name));
+}
+
+void SaveMatrixFile(frmMain& main) {
+  std::string& matrixName = main.State().Settings.MatrixName;
+  if (matrixName.empty()) matrixName = "Matrix";
+  try {
+    const QString chosen = Comdlg(main.GetPlatform().Files, &main,
+                                  QString::fromStdString(matrixName), QStringLiteral("Save"),
+                                  QString());
+    const QString path = MatrixSavePath(chosen);
+    if (path.isEmpty()) return;
+
+    SparseArray cells;
+    cells.Equals(main.grd1->GetMatrix());
+    // The counts are taken before the file is created, so that boxes that
+    // hold no count cannot leave an existing file emptied.
+    const std::optional<std::int32_t> rows = DimensionBoxCount(main.txtRows->text());
+    const std::optional<std::int32_t> cols = DimensionBoxCount(main.txtCols->text());
+    if (!rows || !cols) {
+      ShowError(main, kWriteError);
+      return;
+    }
+
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      ShowError(main, kWriteError);
+      return;
+    }
+    const bool written = WriteMatrixFile(cells, *rows, *cols, out) && out.flush();
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError) {
+      ShowError(main, kWriteError);
+      return;
+    }
+    const QString name = MatrixNameFromPath(path);
+    matrixName = name.toStdString();
+    main.lbl1->setText(MatrixTitle(main, name));
+  } catch (const std::exception&) {
+    ShowError(main, kWriteError);
+  }
+}
 
 }  // namespace veltu

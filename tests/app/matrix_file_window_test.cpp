@@ -1,0 +1,354 @@
+#include "MatrixFile_Procedures.h"
+
+#include "FakePlatform.h"
+#include "Grid.h"
+#include "frmMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace veltu {
+namespace {
+
+using CellMap = std::map<std::pair<std::int32_t, std::int32_t>, QString>;
+
+CellMap MapOf(const SparseArray& a) {
+  CellMap out;
+  for (const QString& key : a.sKeys()) {
+    const auto rc = a.RowColumn(key);
+    out[{rc[1], rc[2]}] = a.sValue(rc[1], rc[2]);
+  }
+  return out;
+}
+
+// What opening a file may change.
+struct WindowState {
+  CellMap Cells;
+  std::int32_t GridRows;
+  std::int32_t GridCols;
+  QString Rows;
+  QString Cols;
+  QString Title;
+  std::string MatrixName;
+  bool operator==(const WindowState&) const = default;
+};
+
+class MatrixFileWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    // The file dialog moves the current folder; put it back for the next test.
+    previousFolder = QDir::currentPath();
+    main = std::make_unique<frmMain>(state, fake.Get());
+    main->Form_Load();
+  }
+  void TearDown() override { QDir::setCurrent(previousFolder); }
+
+  QString PathOf(const QString& name) const { return dir.filePath(name); }
+
+  QString WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(PathOf(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  }
+
+  QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+  }
+
+  void Open(const QString& path) {
+    fake.Files.Paths.push_back(path);
+    main->mnuFileOpen_Click();
+  }
+
+  void Save(const QString& chosen) {
+    fake.Files.Paths.push_back(chosen);
+    main->mnuFileSave_Click();
+  }
+
+  WindowState Snapshot() {
+    return {MapOf(main->grd1->GetMatrix()), main->grd1->Rows(), main->grd1->Cols(),
+            main->txtRows->text(), main->txtCols->text(), main->lbl1->text(),
+            state.Settings.MatrixName};
+  }
+
+  QTemporaryDir dir;
+  QString previousFolder;
+  test::FakePlatform fake;
+  ProgramState state;
+  std::unique_ptr<frmMain> main;
+};
+
+TEST_F(MatrixFileWindowTest, SavedMatrixOpensAgainWithUnderscoresForSpaces) {
+  SparseArray cells;
+  cells.sValue(0, 0, "Species");
+  for (std::int32_t j = 1; j <= 20; ++j) cells.sValue(0, j, QString("Site %1").arg(j));
+  for (std::int32_t i = 1; i <= 20; ++i) {
+    cells.sValue(i, 0, QString("Species number %1").arg(i));
+    for (std::int32_t j = 1; j <= 20; ++j)
+      if ((i * 7 + j * 3) % 5 < 2) cells.sValue(i, j, "1");
+  }
+  cells.sValue(4, 20, "odd cell");
+  main->grd1->SetMatrix(cells, 0, 0);
+
+  Save(PathOf("Round trip"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  ASSERT_EQ(fake.Files.Calls.size(), 1u);
+  EXPECT_TRUE(fake.Files.Calls[0].Save);
+  EXPECT_EQ(fake.Files.Calls[0].Title, "Save");
+  EXPECT_EQ(fake.Files.Calls[0].DefaultName, "Matrix");
+  EXPECT_EQ(state.Settings.MatrixName, "Round trip");
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Round trip [20x20]");
+
+  const QByteArray bytes = ReadFile(PathOf("Round trip.txt"));
+  EXPECT_TRUE(bytes.startsWith("Species Site_1 Site_2 "));
+  EXPECT_TRUE(bytes.contains(" Site_20\r\nSpecies_number_1 "));
+  EXPECT_TRUE(bytes.contains(" odd_cell\r\nSpecies_number_5 "));
+  EXPECT_TRUE(bytes.endsWith("\r\n\r\n"));
+  EXPECT_FALSE(bytes.endsWith("\r\n\r\n\r\n"));
+
+  main->mnuMatrixClear_Click();
+  state.Settings.MatrixName.clear();
+  Open(PathOf("Round trip.txt"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_FALSE(fake.Files.Calls.back().Save);
+  EXPECT_EQ(fake.Files.Calls.back().Title, "Open");
+  EXPECT_EQ(fake.Files.Calls.back().DefaultName, "");
+
+  CellMap expected = MapOf(cells);
+  for (auto& [rc, text] : expected) text.replace(' ', '_');
+  EXPECT_EQ(MapOf(main->grd1->GetMatrix()), expected);
+  EXPECT_EQ(main->grd1->Rows(), 20);
+  EXPECT_EQ(main->grd1->Cols(), 20);
+  EXPECT_EQ(state.Settings.MatrixName, "Round trip");
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Round trip [20x20]");
+}
+
+TEST_F(MatrixFileWindowTest, OpenSizesTheGridAndSaveWritesByTheBoxes) {
+  // The long line's extra cells reach the grid's store but not the saved file.
+  Open(WriteFile("Data.txt", "Species,A,B\r\nSp1,1,0,1,1\r\nSp2,,1\r\nSp10\r\nTotal\r\n"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_EQ(main->txtRows->text(), "3");
+  EXPECT_EQ(main->txtCols->text(), "2");
+  EXPECT_EQ(main->grd1->Rows(), 3);
+  EXPECT_EQ(main->grd1->Cols(), 2);
+  EXPECT_EQ(state.Settings.MatrixName, "Data");
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Data [3x2]");
+  const CellMap expected = {{{0, 0}, "Species"}, {{0, 1}, "A"}, {{0, 2}, "B"},
+                            {{1, 0}, "Sp1"},     {{1, 1}, "1"}, {{1, 3}, "1"},
+                            {{1, 4}, "1"},       {{2, 0}, "Sp2"}, {{2, 1}, ""},
+                            {{2, 2}, "1"},       {{3, 0}, "Sp10"}};
+  EXPECT_EQ(MapOf(main->grd1->GetMatrix()), expected);
+
+  Save(PathOf("Out"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_EQ(fake.Files.Calls.back().DefaultName, "Data");
+  EXPECT_EQ(ReadFile(PathOf("Out.txt")),
+            "Species A B\r\nSp1 1 0\r\nSp2  1\r\nSp10 0 0\r\n\r\n");
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Out [3x2]");
+
+  // Boxes holding fractions are counted with halves to the even neighbour.
+  main->txtRows->setText("1.5");
+  main->txtCols->setText("0.5");
+  Save(PathOf("Fractions"));
+  EXPECT_EQ(ReadFile(PathOf("Fractions.txt")), "Species\r\nSp1\r\nSp2\r\n\r\n");
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Fractions [1.5x0.5]");
+}
+
+TEST_F(MatrixFileWindowTest, SaveNamesTheFileAfterTheChosenPath) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("old.txt files"));
+  struct Case {
+    const char* Name;
+    QString Chosen;
+    QString Written;
+    std::string MatrixName;
+  };
+  const Case cases[] = {
+      {"upper-case extension is kept", PathOf("Data.TXT"), PathOf("Data.TXT.txt"), "Data.TXT"},
+      {"extension is not doubled", PathOf("Plain.txt"), PathOf("Plain.txt"), "Plain"},
+      {"every .txt of the name goes", PathOf("a.txt.txt"), PathOf("a.txt"), "a"},
+      {"a folder named with .txt stays the folder chosen", PathOf("old.txt files/Data"),
+       PathOf("old.txt files/Data.txt"), "Data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Save(c.Chosen);
+    EXPECT_TRUE(fake.Messages.Calls.empty());
+    EXPECT_TRUE(QFile::exists(c.Written)) << c.Written.toStdString();
+    EXPECT_EQ(state.Settings.MatrixName, c.MatrixName);
+    EXPECT_EQ(main->lbl1->text(),
+              QString("Presence-Absence Matrix: %1 [20x20]").arg(QString::fromStdString(c.MatrixName)));
+  }
+  EXPECT_FALSE(QFile::exists(PathOf("Data.txt")));
+  EXPECT_FALSE(QDir(PathOf("old files")).exists());
+}
+
+TEST_F(MatrixFileWindowTest, CancelledSaveKeepsMatrixAsTheName) {
+  Save(QString());
+  EXPECT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_EQ(fake.Files.Calls.back().DefaultName, "Matrix");
+  EXPECT_EQ(state.Settings.MatrixName, "Matrix");
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix");
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(MatrixFileWindowTest, FailedSaveShowsError08AndLeavesTheTitle) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("Folder.txt"));
+  const QByteArray kept = "kept\r\n";
+  WriteFile("Kept.txt", kept);
+  struct Case {
+    const char* Name;
+    QString Chosen;
+    QString Rows;
+  };
+  const Case cases[] = {
+      {"folder that does not exist", PathOf("missing/Data"), "20"},
+      {"path that is a folder", PathOf("Folder"), "20"},
+      {"a box that holds no count", PathOf("Kept"), "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fake.Messages.Calls.clear();
+    main->txtRows->setText(c.Rows);
+    Save(c.Chosen);
+    ASSERT_EQ(fake.Messages.Calls.size(), 1u);
+    EXPECT_EQ(fake.Messages.Calls[0].Text, "Error 08: Error writing file");
+    EXPECT_EQ(fake.Messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(fake.Messages.Calls[0].Kind, MessageBoxes::Buttons::Ok);
+    EXPECT_EQ(state.Settings.MatrixName, "Matrix");
+    EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix");
+  }
+  EXPECT_EQ(ReadFile(PathOf("Kept.txt")), kept);
+}
+
+TEST_F(MatrixFileWindowTest, RefusedFilesLeaveTheWindowAsItWas) {
+  Open(WriteFile("Before.txt", "Species A B C\nSp1 1 0 1\nSp2 0 1 1\n"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("Folder.txt"));
+  ASSERT_EQ(mkfifo(PathOf("Pipe.txt").toLocal8Bit().constData(), 0600), 0);
+  const WindowState before = Snapshot();
+
+  const QString opening = "Error 07: Error opening file.";
+  struct Case {
+    const char* Name;
+    QString Path;
+    QString Message;
+  };
+  const Case cases[] = {
+      {"missing file", PathOf("Missing.txt"), opening},
+      {"folder", PathOf("Folder.txt"), opening},
+      {"pipe", PathOf("Pipe.txt"), opening},
+      {"empty file", WriteFile("Empty.txt", ""), opening + " The file is empty."},
+      {"first line only", WriteFile("One.txt", "Species A B\r\n"),
+       opening + " The file ends after its first line."},
+      {"no species", WriteFile("None.txt", "Species A B\r\nTotal\r\n"),
+       opening + " Number of species in the file: 0. A matrix needs 2 to 32767 species."},
+      {"one species", WriteFile("Sp.txt", "Species A B\r\nSp1 1 1\r\n"),
+       opening + " Number of species in the file: 1. A matrix needs 2 to 32767 species."},
+      {"one site", WriteFile("Site.txt", "Species A\r\nSp1 1\r\nSp2 1\r\n"),
+       opening + " Number of sites in the file: 1. A matrix needs 2 to 32767 sites."},
+      {"too many sites", WriteFile("Wide.txt", "S" + QByteArray(32768, ' ') + "\n1\n1\n"),
+       opening + " Number of sites in the file: 32768. A matrix needs 2 to 32767 sites."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fake.Messages.Calls.clear();
+    Open(c.Path);
+    ASSERT_EQ(fake.Messages.Calls.size(), 1u);
+    EXPECT_EQ(fake.Messages.Calls[0].Text, c.Message);
+    EXPECT_EQ(fake.Messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(fake.Messages.Calls[0].Kind, MessageBoxes::Buttons::Ok);
+    EXPECT_EQ(Snapshot(), before);
+  }
+
+  fake.Messages.Calls.clear();
+  Open(QString());  // cancelled
+  EXPECT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// Random files, most of them malformed: each either opens as the parser reads
+// it or is refused with a message and changes nothing.
+TEST_F(MatrixFileWindowTest, RandomFilesNeverBreakTheWindow) {
+  std::mt19937 random(31337);
+  const char alphabet[] = {'0', '1', '1', ' ', ',', '\t', '\n', '\r', 'x', '\0'};
+  const QString path = PathOf("Random.txt");
+  for (int n = 0; n < 300; ++n) {
+    QByteArray bytes;
+    const int size = static_cast<int>(random() % 60);
+    for (int i = 0; i < size; ++i)
+      bytes += random() % 5 == 0 ? static_cast<char>(random() % 256)
+                                 : alphabet[random() % sizeof(alphabet)];
+    SCOPED_TRACE(bytes.toHex().toStdString());
+    WriteFile("Random.txt", bytes);
+    const WindowState before = Snapshot();
+    fake.Messages.Calls.clear();
+    Open(path);
+    const MatrixTextFile parsed = ParseMatrixBytes(bytes);
+    if (parsed.Problem.isEmpty()) {
+      EXPECT_TRUE(fake.Messages.Calls.empty());
+      EXPECT_EQ(main->grd1->Rows(), parsed.Rows);
+      EXPECT_EQ(main->grd1->Cols(), parsed.Cols);
+      EXPECT_EQ(MapOf(main->grd1->GetMatrix()), MapOf(parsed.Cells));
+      EXPECT_EQ(state.Settings.MatrixName, "Random");
+    } else {
+      ASSERT_EQ(fake.Messages.Calls.size(), 1u);
+      EXPECT_EQ(fake.Messages.Calls[0].Text, parsed.Problem);
+      EXPECT_EQ(Snapshot(), before);
+    }
+  }
+}
+
+TEST_F(MatrixFileWindowTest, OpensALargeMatrix) {
+  constexpr std::int32_t kSize = 2000;
+  std::mt19937 random(2000);
+  QByteArray bytes = "Species";
+  for (std::int32_t j = 1; j <= kSize; ++j) bytes += " Site" + QByteArray::number(j);
+  bytes += "\r\n";
+  QByteArray lastCell;
+  for (std::int32_t i = 1; i <= kSize; ++i) {
+    bytes += "Sp" + QByteArray::number(i);
+    for (std::int32_t j = 1; j <= kSize; ++j) {
+      lastCell = random() % 2 == 0 ? "1" : "0";
+      bytes += ' ' + lastCell;
+    }
+    bytes += "\r\n";
+  }
+  bytes += "\r\n";
+  const QString path = WriteFile("Large.txt", bytes);
+
+  QElapsedTimer timer;
+  timer.start();
+  const MatrixTextFile parsed = ParseMatrixBytes(ReadFile(path));
+  const qint64 readAndParse = timer.restart();
+  Open(path);
+  const qint64 open = timer.elapsed();
+  std::printf("A %d x %d matrix file: read and parsed in %lld ms, opened in the main window in "
+              "%lld ms\n",
+              kSize, kSize, static_cast<long long>(readAndParse), static_cast<long long>(open));
+  EXPECT_TRUE(parsed.Problem.isEmpty());
+
+  EXPECT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Large [2000x2000]");
+  EXPECT_EQ(main->grd1->GetText(kSize, kSize), QString(lastCell));
+  EXPECT_EQ(main->grd1->GetText(kSize, 0), "Sp2000");
+}
+
+}  // namespace
+}  // namespace veltu
