@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace veltu {
 
@@ -150,54 +151,92 @@ std::int32_t CScoreAfterSwapStepwise(CScoreTables& t, const PresenceAbsenceMatri
   return v;
 }
 
+// The two rows of SharedSites that a flip at rows r1, r2 changes, S(r1, i)
+// and S(r2, i), with their mirrors S(i, r1) and S(i, r2), and the two matrix
+// columns that decide the change, walked species by species. The column
+// gained by r1 is `gained`: s = gained(i) - other(i) is then +1 where r1
+// gains a shared site with species i and r2 loses one, -1 for the reverse,
+// and 0 where nothing changes (species at both sites or neither).
+struct FlipWalk {
+  std::int32_t* Row1;                // S(r1, i) at Row1[i - 1]
+  std::ptrdiff_t Row2Offset;         // S(r2, i) at Row1[Row2Offset + i - 1]
+  std::int32_t* Mirror1;             // S(i, r1) at Mirror1[(i - 1) * TableStride]
+  std::ptrdiff_t Mirror2Offset;      // S(i, r2) = S(i, r1) shifted by this
+  std::size_t TableStride;
+  const std::uint8_t* Gained;        // matrix cell of species i at Gained[(i - 1) * MatrixStride]
+  std::ptrdiff_t OtherOffset;        // the other column's cell, shifted by this
+  std::size_t MatrixStride;
+
+  FlipWalk(Int32Table& shared, const PresenceAbsenceMatrix& m, std::int32_t r1, std::int32_t r2,
+           std::int32_t c1, std::int32_t c2) {
+    const bool r1GainsAtC1 = m(r1, c1) != 0;
+    const std::int32_t gained = r1GainsAtC1 ? c1 : c2;
+    const std::int32_t other = r1GainsAtC1 ? c2 : c1;
+    Row1 = shared.Row(r1);
+    Row2Offset = shared.Row(r2) - Row1;
+    Mirror1 = shared.Row(1) + (r1 - 1);
+    Mirror2Offset = r2 - r1;
+    TableStride = shared.Stride();
+    Gained = m.RowData(1) + (gained - 1);
+    OtherOffset = other - gained;
+    MatrixStride = static_cast<std::size_t>(m.Cols());
+  }
+
+  // Calls step(s, S(r1, i), S(r2, i)) for every species i from 1 to n but r1
+  // and r2, and stores the two counts that it returns, mirrored.
+  template <typename Step>
+  void Run(std::int32_t n, std::int32_t r1, std::int32_t r2, Step&& step) const {
+    const std::int32_t low = std::min(r1, r2);
+    const std::int32_t high = std::max(r1, r2);
+    Segment(0, low - 1, step);
+    Segment(low, high - 1, step);
+    Segment(high, n, step);
+  }
+
+  // Species first + 1 to last.
+  template <typename Step>
+  void Segment(std::int32_t first, std::int32_t last, Step& step) const {
+    const std::uint8_t* cell = Gained + static_cast<std::size_t>(first) * MatrixStride;
+    std::int32_t* mirror = Mirror1 + static_cast<std::size_t>(first) * TableStride;
+    for (std::int32_t* row = Row1 + first; row < Row1 + last; ++row) {
+      const std::int32_t s = static_cast<std::int32_t>(cell[0]) - cell[OtherOffset];
+      const auto [new1, new2] = step(s, row[0], row[Row2Offset]);
+      row[0] = new1;
+      row[Row2Offset] = new2;
+      mirror[0] = new1;
+      mirror[Mirror2Offset] = new2;
+      cell += MatrixStride;
+      mirror += TableStride;
+    }
+  }
+};
+
 // After a flip every species i present at exactly one of c1, c2 shares that
 // site with one of r1, r2 more and with the other one less; its two term
-// changes add up to s x (2 (S(r1,i) - S(r2,i)) + R(r2) - R(r1)) + 2, where s
-// is +1 when r1 is the gaining row and -1 otherwise. A species present at both
-// columns gains and loses against each row, which cancels, and is given s = 0,
-// as are r1 and r2 themselves. The loop is branch-free; the overflow test of
-// each partial result is replaced by one test that no partial result can come
-// near the limits. Requires a flipped 0/1 checkerboard at r1 != r2, c1 != c2.
+// changes add up to s x (2 (S(r1,i) - S(r2,i)) + R(r2) - R(r1)) + 2 (see
+// FlipWalk for s). A species present at both columns gains and loses against
+// each row, which cancels. The walk is branch-free; the overflow test of each
+// partial result is replaced by one test that no partial result can come near
+// the limits. Requires a flipped 0/1 checkerboard at r1 != r2, c1 != c2.
 std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
                              std::int32_t r1, std::int32_t r2, std::int32_t c1,
                              std::int32_t c2) {
-  const std::int32_t cols = m.Cols();
   // Each of at most 4n steps moves the value by at most 2S + T + 1 <= 4C + 1.
-  const std::int64_t margin = (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(cols) + 2);
+  const std::int64_t margin =
+      (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(m.Cols()) + 2);
   const std::int64_t v0 = t.Value;
   if (v0 > std::numeric_limits<std::int32_t>::max() - margin ||
       v0 < std::numeric_limits<std::int32_t>::min() + margin) [[unlikely]]
     return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
 
-  Int32Table& shared = t.SharedSites;
-  std::int32_t* s1 = shared.Row(r1);  // s1[i - 1] = S(r1, i)
-  std::int32_t* s2 = shared.Row(r2);
-  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[(i - 1) * stride] = S(i, r1)
-  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
-  const std::size_t stride = shared.Stride();
-  // With the columns taken in this order, s is simply a[i] - b[i].
-  const bool r1GainsAtC1 = m(r1, c1) != 0;
-  const std::uint8_t* a = m.RowData(1) + ((r1GainsAtC1 ? c1 : c2) - 1);
-  const std::uint8_t* b = m.RowData(1) + ((r1GainsAtC1 ? c2 : c1) - 1);
-  const auto mStride = static_cast<std::size_t>(cols);
   const std::int32_t k = t.RowTotals[static_cast<std::size_t>(r2 - 1)] -
                          t.RowTotals[static_cast<std::size_t>(r1 - 1)];
-  const auto skip1 = static_cast<std::size_t>(r1 - 1);
-  const auto skip2 = static_cast<std::size_t>(r2 - 1);
   std::int64_t delta = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    const std::int32_t keep = -static_cast<std::int32_t>((i != skip1) & (i != skip2));
-    const std::int32_t s = (static_cast<std::int32_t>(a[i * mStride]) - b[i * mStride]) & keep;
-    const std::int32_t old1 = s1[i];
-    const std::int32_t old2 = s2[i];
-    delta += s * (2 * (old1 - old2) + k) + 2 * (s & 1);
-    const std::int32_t new1 = old1 + s;
-    const std::int32_t new2 = old2 - s;
-    s1[i] = new1;
-    s2[i] = new2;
-    mirror1[i * stride] = new1;
-    mirror2[i * stride] = new2;
-  }
+  FlipWalk(t.SharedSites, m, r1, r2, c1, c2)
+      .Run(n, r1, r2, [&](std::int32_t s, std::int32_t old1, std::int32_t old2) {
+        delta += s * (2 * (old1 - old2) + k) + 2 * (s & 1);
+        return std::pair{old1 + s, old2 - s};
+      });
   const std::int32_t v = Narrow(v0 + delta);
   t.Value = v;
   return v;
@@ -251,33 +290,15 @@ std::int32_t CheckerboardsAfterSwapStepwise(CheckerboardsTables& t, const Presen
 std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
                                     std::int32_t n, std::int32_t r1, std::int32_t r2,
                                     std::int32_t c1, std::int32_t c2) {
-  Int32Table& shared = t.SharedSites;
-  std::int32_t* s1 = shared.Row(r1);
-  std::int32_t* s2 = shared.Row(r2);
-  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);
-  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
-  const std::size_t stride = shared.Stride();
-  const bool r1GainsAtC1 = m(r1, c1) != 0;
-  const std::uint8_t* a = m.RowData(1) + ((r1GainsAtC1 ? c1 : c2) - 1);
-  const std::uint8_t* b = m.RowData(1) + ((r1GainsAtC1 ? c2 : c1) - 1);
-  const auto mStride = static_cast<std::size_t>(m.Cols());
-  const auto skip1 = static_cast<std::size_t>(r1 - 1);
-  const auto skip2 = static_cast<std::size_t>(r2 - 1);
   std::int32_t delta = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-    const std::int32_t keep = -static_cast<std::int32_t>((i != skip1) & (i != skip2));
-    const std::int32_t s = (static_cast<std::int32_t>(a[i * mStride]) - b[i * mStride]) & keep;
-    const std::int32_t old1 = s1[i];
-    const std::int32_t old2 = s2[i];
-    const std::int32_t new1 = old1 + s;
-    const std::int32_t new2 = old2 - s;
-    delta += static_cast<std::int32_t>(new1 == 0) + static_cast<std::int32_t>(new2 == 0) -
-             static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
-    s1[i] = new1;
-    s2[i] = new2;
-    mirror1[i * stride] = new1;
-    mirror2[i * stride] = new2;
-  }
+  FlipWalk(t.SharedSites, m, r1, r2, c1, c2)
+      .Run(n, r1, r2, [&](std::int32_t s, std::int32_t old1, std::int32_t old2) {
+        const std::int32_t new1 = old1 + s;
+        const std::int32_t new2 = old2 - s;
+        delta += static_cast<std::int32_t>(new1 == 0) + static_cast<std::int32_t>(new2 == 0) -
+                 static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
+        return std::pair{new1, new2};
+      });
   t.Value = CheckedAdd(t.Value, delta);
   return t.Value;
 }
