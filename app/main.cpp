@@ -1,8 +1,26 @@
+#include "ProgramState.h"
+#include "frmMain.h"
+#include "platform/HelpWindowViewer.h"
+#include "platform/QtPlatform.h"
+
 #include <QApplication>
-#include <QMessageBox>
+#include <QIcon>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMessageBox::information(nullptr, "Veltu", "The main window is being built.");
-  return 0;
+  app.setWindowIcon(QIcon(QStringLiteral(":/pictures/veltu_icon.png")));
+  // The program ends when its last visible window is closed; an options
+  // dialog left open without owner keeps it running.
+  app.setQuitOnLastWindowClosed(true);
+
+  veltu::QtMessageBoxes messages;
+  veltu::QtFileDialogs files;
+  veltu::HelpWindowViewer help;
+  veltu::SystemClock clock;
+  veltu::QtScreenInfo screen;
+  veltu::ProgramState state;
+
+  veltu::frmMain main(state, veltu::Platform{messages, files, help, clock, screen});
+  main.Form_Load();
+  return app.exec();
 }
