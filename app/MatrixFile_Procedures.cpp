@@ -17,7 +17,7 @@
 #include <QStringEncoder>
 
 #include <limits>
-#include <new>
+#include <exception>
 #include <string>
 
 namespace veltu {
@@ -274,7 +274,7 @@ void OpenMatrixFile(frmMain& main) {
       return;
     }
     file = ParseMatrixBytes(*bytes);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     ShowError(main, kOpenError);
     return;
   }
