@@ -54,7 +54,7 @@ QString ProgressStatusText(std::int32_t done, std::int32_t total) {
 }
 
 std::int32_t ClampToScale(std::int32_t progressCount, float scaleWidth) {
-  if (scaleWidth < static_cast<float>(progressCount)) return ToInt32(scaleWidth);
+  if (static_cast<double>(scaleWidth) < progressCount) return ToInt32(scaleWidth);
   return progressCount;
 }
 

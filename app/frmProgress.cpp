@@ -168,7 +168,12 @@ void frmProgress::paintEvent(QPaintEvent*) {
         this,
         [this] {
           mPaintQueued = false;
-          Form_Paint();
+          // An error here (an overflowing count) must not cross the event
+          // loop; the engine's own next refresh meets it and ends the Run.
+          try {
+            Form_Paint();
+          } catch (...) {
+          }
         },
         Qt::QueuedConnection);
   }

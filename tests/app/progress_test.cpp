@@ -226,6 +226,17 @@ TEST_F(ProgressWindow, ShowingPaintsThroughTheRepaintHandler) {
   EXPECT_EQ(window.pbx2->PrintedText(), "Calculating-P-Value...");
 }
 
+TEST_F(ProgressWindow, RepaintWithAnOverflowingTotalDoesNotEscapeTheEventLoop) {
+  state.Settings.ProgressCount = 5;
+  state.Settings.ScenarioCount = INT_MAX;
+  state.Settings.MatricesPerDistribution = 2;
+  window.show();
+  ASSERT_TRUE(WaitForExposed(&window));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  // The engine's own refresh still reports the overflow to the Run.
+  EXPECT_THROW(window.UpdateProgress(), VeltuError);
+}
+
 TEST_F(ProgressWindow, CancelSetsTheMark) {
   window.show();
   ASSERT_TRUE(WaitForExposed(&window));
