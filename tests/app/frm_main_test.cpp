@@ -91,6 +91,9 @@ TEST_F(frmMainTest, StartState) {
   EXPECT_EQ(main->cboStatistic->currentText(), "C-Score");
   EXPECT_EQ(main->cboStatistic->currentIndex(), 0);
   EXPECT_EQ(main->focusWidget(), main->cmdRun);
+  main->activateWindow();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), main->cmdRun);
   EXPECT_TRUE(main->mnuMatrixHeaders->isChecked());
   EXPECT_EQ(main->grd1->GetEdit(), 0);
   EXPECT_EQ(QDir::currentPath(), QDir(QCoreApplication::applicationDirPath()).absolutePath());
