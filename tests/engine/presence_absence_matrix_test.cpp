@@ -33,5 +33,14 @@ TEST(PresenceAbsenceMatrix, RefusesEmptyBounds) {
   EXPECT_THROW(PresenceAbsenceMatrix(5, 0), VeltuError);
 }
 
+TEST(PresenceAbsenceMatrix, RowAndColumnSums) {
+  PresenceAbsenceMatrix m(2, 3);
+  m.Set(1, 1, 1);
+  m.Set(1, 3, 1);
+  m.Set(2, 3, 1);
+  EXPECT_EQ(RowSumsOf(m), (RowSums{2, 1}));
+  EXPECT_EQ(ColSumsOf(m), (ColSums{1, 0, 2}));
+}
+
 }  // namespace
 }  // namespace veltu
