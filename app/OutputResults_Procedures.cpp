@@ -3,7 +3,6 @@
 #include "CheckedMath.h"
 #include "Kernel_Procedures.h"
 #include "NumberText.h"
-#include "frmConfirmExit.h"
 #include "frmMain.h"
 #include "frmResults.h"
 #include "platform/Platform.h"

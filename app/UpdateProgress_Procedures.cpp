@@ -24,7 +24,13 @@ std::int32_t ProgressTotal(const RunSettings& settings) {
 double EstimateSecondsRemaining(double now, double startTime, std::int32_t total,
                                 std::int32_t done) {
   double elapsed = static_cast<double>(static_cast<float>(now)) - startTime;
-  if (elapsed < 0.0) elapsed += kSecondsPerDay;
+  // The single-precision clock can read a hair before StartTime; a Run that
+  // crossed midnight reads most of a day before it.
+  if (elapsed < -kSecondsPerDay / 2.0) {
+    elapsed += kSecondsPerDay;
+  } else if (elapsed < 0.0) {
+    elapsed = 0.0;
+  }
   const std::int32_t remaining = CheckedSub(total, done);
   return elapsed * remaining / done;
 }

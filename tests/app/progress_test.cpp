@@ -67,6 +67,8 @@ TEST(ProgressText, EstimateOfSecondsRemaining) {
   EXPECT_DOUBLE_EQ(EstimateSecondsRemaining(36010.0, 36000.0, 101, 2), 495.0);
   // A Run that crossed midnight still counts the 10 s it took.
   EXPECT_DOUBLE_EQ(EstimateSecondsRemaining(5.0, 86395.0, 101, 2), 495.0);
+  // A clock read that rounds to just before the start is no time at all.
+  EXPECT_DOUBLE_EQ(EstimateSecondsRemaining(36000.7, 36000.7, 101, 2), 0.0);
   // The clock is read in single precision.
   EXPECT_DOUBLE_EQ(EstimateSecondsRemaining(36000.3, 36000.0, 4, 2),
                    static_cast<double>(36000.3f) - 36000.0);
