@@ -46,4 +46,6 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
                     static_cast<float>(p.x()), static_cast<float>(p.y()));
 }
 
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 }  // namespace veltu

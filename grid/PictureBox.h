@@ -23,6 +23,8 @@ class PictureBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // The second press of a double click is no new press on the surface.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   const GridCanvas* mCanvas = nullptr;
