@@ -229,10 +229,9 @@ QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& sum
 frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summary,
                           const ReportChoices& choices, const RunSettings& settings,
                           Platform platform, QWidget* mainWindow) {
-  const QString report =
-      BuildResultsReport(table, summary, choices, settings.TestIterations,
-                         QString::fromStdString(settings.MatrixName),
-                         QLocale::system().decimalPoint());
+  const QString report = BuildResultsReport(table, summary, choices, settings.TestIterations,
+                                            QString::fromStdString(settings.MatrixName),
+                                            QLocale::system().decimalPoint());
   auto* window = new frmResults(platform, mainWindow);
   window->SetReport(report);
   window->show();
@@ -254,8 +253,8 @@ ReportChoices ReadReportChoices(const frmMain& main) {
 }
 
 void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary) {
-  OutputResults(table, summary, ReadReportChoices(main), main.State().Settings,
-                main.GetPlatform(), &main);
+  OutputResults(table, summary, ReadReportChoices(main), main.State().Settings, main.GetPlatform(),
+                &main);
 }
 
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
@@ -285,8 +284,7 @@ void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName) {
     written = written && file.error() == QFileDevice::NoError;
   }
   if (!written) {
-    messages.Show(&window, "Error 09: invalid file name", "Veltu Error",
-                  MessageBoxes::Buttons::Ok);
+    messages.Show(&window, "Error 09: invalid file name", "Veltu Error", MessageBoxes::Buttons::Ok);
     return;
   }
   window.setWindowTitle("Veltu Results");

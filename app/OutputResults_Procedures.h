@@ -22,7 +22,8 @@ struct Platform;
 // boxes are set, and the captions and texts the user sees on them.
 struct ReportChoices {
   HypothesisChoices Choices;
-  std::array<QString, 3> NullHypothesisCaptions{  // optH01, optH02, optH03
+  std::array<QString, 3> NullHypothesisCaptions{
+      // optH01, optH02, optH03
       "No Interactions Between Species", "Sites Equivalent", "Species Equivalent"};
   std::array<QString, 3> ProportionCaptions{"0%", "50%", "100%"};  // optAIn0, 50, 100
   QString SitesEquivalentCaption = "Sites Equivalent";             // chkASiEq

@@ -18,9 +18,9 @@ constexpr QColor kBarBackColor{207, 205, 199};
 
 }  // namespace
 
-ProgressPictureBox::ProgressPictureBox(QWidget* parent, const QRect& outer,
-                                       const QColor& backColor, const QString& picture,
-                                       const QColor& foreColor, int borderWidth)
+ProgressPictureBox::ProgressPictureBox(QWidget* parent, const QRect& outer, const QColor& backColor,
+                                       const QString& picture, const QColor& foreColor,
+                                       int borderWidth)
     : QWidget(parent),
       mBackColor(backColor),
       mForeColor(foreColor),
@@ -47,8 +47,7 @@ void ProgressPictureBox::Cls() {
 
 void ProgressPictureBox::Print(const QString& text) { mDrawing.Text += text; }
 
-void ProgressPictureBox::FillBox(double x1, double y1, double x2, double y2,
-                                 const QColor& color) {
+void ProgressPictureBox::FillBox(double x1, double y1, double x2, double y2, const QColor& color) {
   const double sx = mCanvas.width() / static_cast<double>(mScaleWidth);
   const double sy = mCanvas.height() / static_cast<double>(mScaleHeight);
   const QRectF box(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
@@ -99,11 +98,11 @@ frmProgress::frmProgress(ProgramState& state, const Clock& clock)
   setModal(false);
 
   pbx2 = new ProgressPictureBox(this, QRect(16, 16, 337, 17), kStripBackColor,
-                        ":/pictures/progress_status.png", Qt::white, 0);
-  pbxProgressBar = new ProgressPictureBox(this, QRect(16, 40, 337, 23), kBarBackColor, QString(),
-                                  Qt::black, 1);
+                                ":/pictures/progress_status.png", Qt::white, 0);
+  pbxProgressBar =
+      new ProgressPictureBox(this, QRect(16, 40, 337, 23), kBarBackColor, QString(), Qt::black, 1);
   pbx1 = new ProgressPictureBox(this, QRect(16, 72, 249, 17), kStripBackColor,
-                        ":/pictures/progress_time.png", Qt::white, 0);
+                                ":/pictures/progress_time.png", Qt::white, 0);
   cmdCancel = new QPushButton("Cancel", this);
   cmdCancel->setGeometry(264, 96, 81, 25);
   cmdCancel->setDefault(true);

@@ -66,9 +66,7 @@ void frmResults::cmdSave_Click() {
 
 void frmResults::cmdClose_Click() { close(); }
 
-void frmResults::cmdHelp_Click() {
-  ShowHelpTopic(mPlatform.Help, "Veltu Help.chm", "Results.htm");
-}
+void frmResults::cmdHelp_Click() { ShowHelpTopic(mPlatform.Help, "Veltu Help.chm", "Results.htm"); }
 
 void frmResults::Form_Unload() {
   if (mMainWindow) mMainWindow->show();

@@ -96,7 +96,11 @@ void BM_RunOverhead(benchmark::State& benchState) {
 }
 // 1000 is a tenth of the default iterations, so the refresh weighs ten times
 // as much as in a default Run.
-BENCHMARK(BM_RunOverhead)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RunOverhead)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // One refresh of the shown window, event pump included.

@@ -42,7 +42,6 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
   return true;
 }
 
-
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
@@ -103,10 +102,8 @@ TEST_F(ResultsWindow, SaveNames) {
     const char* written;
   };
   const Case cases[] = {
-      {"summary", "summary.txt"},
-      {"summary.txt", "summary.txt"},
-      {"summary.csv", "summary.csv.txt"},
-      {"summary.TXT", "summary.TXT.txt"},
+      {"summary", "summary.txt"},         {"summary.txt", "summary.txt"},
+      {"summary.csv", "summary.csv.txt"}, {"summary.TXT", "summary.TXT.txt"},
       {"a.txtb.txt", "ab.txt"},
   };
   QStringEncoder encoder(QStringEncoder::System);
@@ -174,8 +171,7 @@ TEST_F(ResultsWindow, CancelledDialogSavesNothing) {
   EXPECT_EQ(call.Title, "Save");
   EXPECT_EQ(call.DefaultName, "Results");
   EXPECT_EQ(call.InitialDir, QCoreApplication::applicationDirPath());
-  EXPECT_EQ(call.Filters,
-            (QStringList{"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"}));
+  EXPECT_EQ(call.Filters, (QStringList{"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"}));
   EXPECT_TRUE(platform.Messages.Calls.empty());
   EXPECT_EQ(window->windowTitle(), "Veltu Results*");
 }
@@ -199,7 +195,8 @@ TEST_F(ResultsWindow, ClosingShowsTheMainWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!window) window = OutputResults(table, summary, choices, settings, platform.Get(), &mainWindow);
+    if (!window)
+      window = OutputResults(table, summary, choices, settings, platform.Get(), &mainWindow);
     mainWindow.hide();
     // Escape leaves the window alone.
     KeyClick(window, Qt::Key_Escape);

@@ -40,7 +40,8 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
 }
 
 bool WaitForExposed(QWidget* widget) {
-  return WaitUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); });
+  return WaitUntil(
+      [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); });
 }
 
 TEST(ProgressText, TimeRemaining) {
@@ -81,11 +82,11 @@ TEST(ProgressText, CaptionPerCentHalvesToEven) {
     const char* caption;
   };
   const Case cases[] = {
-      {1, 200, "Veltu Progress... 0%"},      // 0.5
-      {3, 200, "Veltu Progress... 2%"},      // 1.5
-      {5, 200, "Veltu Progress... 2%"},      // 2.5
-      {7, 200, "Veltu Progress... 4%"},      // 3.5
-      {1, 3601, "Veltu Progress... 0%"},     // first step of a full Run
+      {1, 200, "Veltu Progress... 0%"},   // 0.5
+      {3, 200, "Veltu Progress... 2%"},   // 1.5
+      {5, 200, "Veltu Progress... 2%"},   // 2.5
+      {7, 200, "Veltu Progress... 4%"},   // 3.5
+      {1, 3601, "Veltu Progress... 0%"},  // first step of a full Run
       {1333, 3601, "Veltu Progress... 37%"},
       {3601, 3601, "Veltu Progress... 100%"},  // the p-value stage
   };

@@ -51,7 +51,8 @@ TEST(ResultsReport, VRatioRunByteForByte) {
       "Maximum power = 0.000",
       "*****Warning: Test is biased. The null hypothesis will be rejected more often when it is "
       "true than when it is false.*****",
-      "*****Warning: Test has low power.  The null hypothesis will be rejected no more than 0.0% of "
+      "*****Warning: Test has low power.  The null hypothesis will be rejected no more than 0.0% "
+      "of "
       "the time when it is false.*****",
       "",
       "",
@@ -116,16 +117,19 @@ TEST(ResultsReport, NothingChosenAndNoMatrixName) {
   const QString report =
       BuildResultsReport(table, PValueSummary{0.5, 0.25, 0.75, 12, 3}, choices, 10, QString());
 
-  EXPECT_TRUE(report.contains("NULL HYPOTHESIS\r\n-------------------------------\r\n\r\n\r\n\r\n"
-                              "ASSUMPTIONS\r\n-------------------------\r\n[none]\r\n\r\n\r\n"
-                              "HYPOTHESIS TEST\r\n"));
-  EXPECT_TRUE(report.contains("Matrix dimensions: 5 rows (species) x 7 columns (sites)\r\n\r\n\r\n"
-                              "RAW RESULTS\r\n"));
+  EXPECT_TRUE(
+      report.contains("NULL HYPOTHESIS\r\n-------------------------------\r\n\r\n\r\n\r\n"
+                      "ASSUMPTIONS\r\n-------------------------\r\n[none]\r\n\r\n\r\n"
+                      "HYPOTHESIS TEST\r\n"));
+  EXPECT_TRUE(
+      report.contains("Matrix dimensions: 5 rows (species) x 7 columns (sites)\r\n\r\n\r\n"
+                      "RAW RESULTS\r\n"));
   EXPECT_FALSE(report.contains("File: "));
   // With every scenario's null hypothesis holding, size and maximum power agree.
   EXPECT_TRUE(report.contains("Actual size = 0.200\r\n"));
   EXPECT_TRUE(report.contains("Maximum power = 0.200\r\n"));
-  EXPECT_TRUE(report.contains("P-Value: 0.5\r\n95% confidence interval for p-value: 0.25 < p < 0.75"));
+  EXPECT_TRUE(
+      report.contains("P-Value: 0.5\r\n95% confidence interval for p-value: 0.25 < p < 0.75"));
   EXPECT_TRUE(report.contains("Less than Observed Value: 12\r\n"));
   EXPECT_TRUE(report.contains("Equal to Observed Value: 3\r\n"));
   EXPECT_TRUE(report.contains("Numer of Iterations: 100\r\n"));
@@ -141,8 +145,9 @@ TEST(ResultsReport, AssumptionLinesInOrder) {
   choices.Choices.chkASpEq = true;
   const QString report = BuildResultsReport({}, PValueSummary{}, choices, 1, QString());
   EXPECT_TRUE(report.contains("No Interactions Between Species\r\n"));
-  EXPECT_TRUE(report.contains("-------------------------\r\n100% of species interacting\r\n"
-                              "Sites Equivalent\r\nSpecies Equivalent\r\n\r\n\r\nHYPOTHESIS TEST"));
+  EXPECT_TRUE(
+      report.contains("-------------------------\r\n100% of species interacting\r\n"
+                      "Sites Equivalent\r\nSpecies Equivalent\r\n\r\n\r\nHYPOTHESIS TEST"));
   EXPECT_FALSE(report.contains("[none]"));
 }
 
@@ -224,8 +229,8 @@ TEST(ResultsReport, NumberFormats) {
     const char* perCent;
   };
   const Case cases[] = {
-      {0.0, "0.000", "0.0%"},     {0.81, "0.810", "81.0%"},  {1.0, "1.000", "100.0%"},
-      {0.0625, "0.063", "6.3%"},  {0.15, "0.150", "15.0%"},  {0.12345, "0.123", "12.3%"},
+      {0.0, "0.000", "0.0%"},      {0.81, "0.810", "81.0%"}, {1.0, "1.000", "100.0%"},
+      {0.0625, "0.063", "6.3%"},   {0.15, "0.150", "15.0%"}, {0.12345, "0.123", "12.3%"},
       {0.9996, "1.000", "100.0%"}, {0.02, "0.020", "2.0%"},
   };
   for (const Case& c : cases) {

@@ -95,8 +95,7 @@ TEST(ValidateMatrix, TrimsEveryCellInPlace) {
 }
 
 TEST(BuildPresenceAbsenceMatrix, BoundsComeFromTheSnapshotHeadersIncluded) {
-  const SparseArray snapshot =
-      Snapshot({{0, 4, "Site4"}, {3, 0, "Sp3"}, {1, 2, "1"}, {2, 1, "1"}});
+  const SparseArray snapshot = Snapshot({{0, 4, "Site4"}, {3, 0, "Sp3"}, {1, 2, "1"}, {2, 1, "1"}});
   const PresenceAbsenceMatrix matrix = BuildPresenceAbsenceMatrix(snapshot);
   ASSERT_EQ(matrix.Rows(), 3);
   ASSERT_EQ(matrix.Cols(), 4);
@@ -204,8 +203,7 @@ class HookClock : public Clock {
 // Records, with each message, whether the main window was visible then.
 class WatchingMessageBoxes : public test::ScriptedMessageBoxes {
  public:
-  Answer Show(QWidget* owner, const QString& text, const QString& title,
-              Buttons buttons) override {
+  Answer Show(QWidget* owner, const QString& text, const QString& title, Buttons buttons) override {
     MainVisible.push_back(Main != nullptr && Main->isVisible());
     return ScriptedMessageBoxes::Show(owner, text, title, buttons);
   }
@@ -229,8 +227,8 @@ class WholeRun : public ::testing::Test {
     state.Settings.MatricesPerDistribution = 1;
     state.Settings.TestIterations = 10;
     state.Settings.SimulationSeed = 7;
-    main = std::make_unique<frmMain>(
-        state, Platform{messages, fake.Files, fake.Help, clock, fake.Screen});
+    main = std::make_unique<frmMain>(state,
+                                     Platform{messages, fake.Files, fake.Help, clock, fake.Screen});
     messages.Main = main.get();
     main->Form_Load();
     // A few presences on the default 20 x 20 matrix.
