@@ -2,14 +2,14 @@
 // (a start matrix, two computations from scratch and 99999 swap steps with
 // their incremental statistics) on half-filled square matrices, for each
 // statistic; and, as the floor, a loop that makes only the chain's draws.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
 #include "NextValue_Function.h"
 #include "PValue_Function.h"
 #include "Statistic_Functions.h"
 #include "UniformGenerator.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
 
 namespace {
 
@@ -65,9 +65,21 @@ void BM_DrawsOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kIterations);
 }
 
-BENCHMARK_CAPTURE(BM_PValueChain, CScore, kCScore)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PValueChain, Checkerboards, kCheckerboards)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PValueChain, CScore, kCScore)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PValueChain, Checkerboards, kCheckerboards)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawsOnly)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

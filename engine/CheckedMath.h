@@ -1,11 +1,11 @@
 #pragma once
 
-#include "VeltuError.h"
-
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
+
+#include "VeltuError.h"
 
 namespace veltu {
 
@@ -17,21 +17,24 @@ namespace veltu {
 template <std::integral T>
 [[nodiscard]] inline T CheckedAdd(T a, T b) {
   T result;
-  if (__builtin_add_overflow(a, b, &result)) [[unlikely]] RaiseError(kErrOverflow);
+  if (__builtin_add_overflow(a, b, &result)) [[unlikely]]
+    RaiseError(kErrOverflow);
   return result;
 }
 
 template <std::integral T>
 [[nodiscard]] inline T CheckedSub(T a, T b) {
   T result;
-  if (__builtin_sub_overflow(a, b, &result)) [[unlikely]] RaiseError(kErrOverflow);
+  if (__builtin_sub_overflow(a, b, &result)) [[unlikely]]
+    RaiseError(kErrOverflow);
   return result;
 }
 
 template <std::integral T>
 [[nodiscard]] inline T CheckedMul(T a, T b) {
   T result;
-  if (__builtin_mul_overflow(a, b, &result)) [[unlikely]] RaiseError(kErrOverflow);
+  if (__builtin_mul_overflow(a, b, &result)) [[unlikely]]
+    RaiseError(kErrOverflow);
   return result;
 }
 
@@ -62,8 +65,14 @@ T RoundToInteger(double x) {
 // Conversions of a double to an integer type: halves go to the even
 // neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), and a value whose rounding
 // leaves the type's range, or NaN, raises kErrOverflow.
-[[nodiscard]] inline std::int32_t ToInt32(double x) { return detail::RoundToInteger<std::int32_t>(x); }
-[[nodiscard]] inline std::int16_t ToInt16(double x) { return detail::RoundToInteger<std::int16_t>(x); }
-[[nodiscard]] inline std::uint8_t ToByte(double x) { return detail::RoundToInteger<std::uint8_t>(x); }
+[[nodiscard]] inline std::int32_t ToInt32(double x) {
+  return detail::RoundToInteger<std::int32_t>(x);
+}
+[[nodiscard]] inline std::int16_t ToInt16(double x) {
+  return detail::RoundToInteger<std::int16_t>(x);
+}
+[[nodiscard]] inline std::uint8_t ToByte(double x) {
+  return detail::RoundToInteger<std::uint8_t>(x);
+}
 
 }  // namespace veltu

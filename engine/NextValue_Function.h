@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "PresenceAbsenceMatrix.h"
 #include "Statistic_Functions.h"
 #include "UniformGenerator.h"
-
-#include <cstdint>
 
 namespace veltu {
 

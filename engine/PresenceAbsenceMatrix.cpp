@@ -1,8 +1,8 @@
 #include "PresenceAbsenceMatrix.h"
 
-#include "VeltuError.h"
-
 #include <new>
+
+#include "VeltuError.h"
 
 namespace veltu {
 

@@ -1,12 +1,12 @@
 #include "RandomBinaryMatrix_Function.h"
 
-#include "CheckedMath.h"
-#include "VeltuError.h"
-
 #include <algorithm>
 #include <functional>
 #include <new>
 #include <stdexcept>
+
+#include "CheckedMath.h"
+#include "VeltuError.h"
 
 namespace veltu {
 
@@ -43,7 +43,8 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
     ++atLeast[static_cast<std::size_t>(t)];
   }
   if (rowGrand != colGrand) RaiseError(kErrInvalidCall);
-  for (std::int64_t h = rows - 1; h >= 1; --h) atLeast[static_cast<std::size_t>(h)] += atLeast[static_cast<std::size_t>(h + 1)];
+  for (std::int64_t h = rows - 1; h >= 1; --h)
+    atLeast[static_cast<std::size_t>(h)] += atLeast[static_cast<std::size_t>(h + 1)];
   std::vector<std::int32_t> sorted(rowTotals);
   std::sort(sorted.begin(), sorted.end(), std::greater<>());
   std::int64_t rowPart = 0;
@@ -129,7 +130,8 @@ void UnitPool::Pack() {
   for (std::int32_t slot = 1; slot <= mCapacity; ++slot) {
     mTree[static_cast<std::size_t>(slot)] += slot <= packed ? 1 : 0;
     const std::int32_t parent = slot + (slot & -slot);
-    if (parent <= mCapacity) mTree[static_cast<std::size_t>(parent)] += mTree[static_cast<std::size_t>(slot)];
+    if (parent <= mCapacity)
+      mTree[static_cast<std::size_t>(parent)] += mTree[static_cast<std::size_t>(slot)];
   }
 }
 
@@ -183,8 +185,10 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
       if (cell < 0) RaiseError(kErrInvalidCall);
       sum = CheckedAdd(sum, cell);
       squares = CheckedAdd(squares, CheckedMul(cell, cell));
-      rowTotals[static_cast<std::size_t>(i - 1)] = CheckedAdd(rowTotals[static_cast<std::size_t>(i - 1)], cell);
-      colTotals[static_cast<std::size_t>(k - 1)] = CheckedAdd(colTotals[static_cast<std::size_t>(k - 1)], cell);
+      rowTotals[static_cast<std::size_t>(i - 1)] =
+          CheckedAdd(rowTotals[static_cast<std::size_t>(i - 1)], cell);
+      colTotals[static_cast<std::size_t>(k - 1)] =
+          CheckedAdd(colTotals[static_cast<std::size_t>(k - 1)], cell);
     }
   RequireRealisableTotals(rowTotals, colTotals);
   // Equal sums mean every cell is 0 or 1. Otherwise a cell holds 2 or more,

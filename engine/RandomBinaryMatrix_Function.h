@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PresenceAbsenceMatrix.h"
-#include "UniformGenerator.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "PresenceAbsenceMatrix.h"
+#include "UniformGenerator.h"
 
 namespace veltu {
 
@@ -18,10 +18,12 @@ class IntegerMatrix {
   std::int32_t Rows() const { return mRows; }
   std::int32_t Cols() const { return mCols; }
   std::int32_t& operator()(std::int32_t i, std::int32_t k) {
-    return mCells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(mCols) + static_cast<std::size_t>(k - 1)];
+    return mCells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(mCols) +
+                  static_cast<std::size_t>(k - 1)];
   }
   std::int32_t operator()(std::int32_t i, std::int32_t k) const {
-    return mCells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(mCols) + static_cast<std::size_t>(k - 1)];
+    return mCells[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(mCols) +
+                  static_cast<std::size_t>(k - 1)];
   }
   bool operator==(const IntegerMatrix&) const = default;
 
@@ -71,8 +73,12 @@ class UnitPool {
   // The number of the item at position 1 to Count(), in pool order.
   std::int32_t NumberAt(std::int32_t position) const;
   // The units placed so far of a number that the pool holds.
-  std::int32_t Placed(std::int32_t number) const { return mPlaced[static_cast<std::size_t>(number)]; }
-  bool Contains(std::int32_t number) const { return mSlotOf[static_cast<std::size_t>(number)] != 0; }
+  std::int32_t Placed(std::int32_t number) const {
+    return mPlaced[static_cast<std::size_t>(number)];
+  }
+  bool Contains(std::int32_t number) const {
+    return mSlotOf[static_cast<std::size_t>(number)] != 0;
+  }
   // Adds an item at the end; the number must not be in the pool.
   void Append(std::int32_t number, std::int32_t placed);
   // Removes the item of a number that the pool holds.

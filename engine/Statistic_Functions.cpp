@@ -1,19 +1,20 @@
 #include "Statistic_Functions.h"
 
-#include "CheckedMath.h"
-#include "VeltuError.h"
-
 #include <algorithm>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
+#include "CheckedMath.h"
+#include "VeltuError.h"
+
 namespace veltu {
 
 void Int32Table::Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t lastCol) {
   if (rows < 1 || lastCol < firstCol) RaiseError(kErrSubscriptOutOfRange);
-  const std::size_t stride = static_cast<std::size_t>(static_cast<std::int64_t>(lastCol) - firstCol + 1);
+  const std::size_t stride =
+      static_cast<std::size_t>(static_cast<std::int64_t>(lastCol) - firstCol + 1);
   mCells.clear();
   mCells.shrink_to_fit();
   mRows = 0;
@@ -158,13 +159,13 @@ std::int32_t CScoreAfterSwapStepwise(CScoreTables& t, const PresenceAbsenceMatri
 // gains a shared site with species i and r2 loses one, -1 for the reverse,
 // and 0 where nothing changes (species at both sites or neither).
 struct FlipWalk {
-  std::int32_t* Row1;                // S(r1, i) at Row1[i - 1]
-  std::ptrdiff_t Row2Offset;         // S(r2, i) at Row1[Row2Offset + i - 1]
-  std::int32_t* Mirror1;             // S(i, r1) at Mirror1[(i - 1) * TableStride]
-  std::ptrdiff_t Mirror2Offset;      // S(i, r2) = S(i, r1) shifted by this
+  std::int32_t* Row1;            // S(r1, i) at Row1[i - 1]
+  std::ptrdiff_t Row2Offset;     // S(r2, i) at Row1[Row2Offset + i - 1]
+  std::int32_t* Mirror1;         // S(i, r1) at Mirror1[(i - 1) * TableStride]
+  std::ptrdiff_t Mirror2Offset;  // S(i, r2) = S(i, r1) shifted by this
   std::size_t TableStride;
-  const std::uint8_t* Gained;        // matrix cell of species i at Gained[(i - 1) * MatrixStride]
-  std::ptrdiff_t OtherOffset;        // the other column's cell, shifted by this
+  const std::uint8_t* Gained;  // matrix cell of species i at Gained[(i - 1) * MatrixStride]
+  std::ptrdiff_t OtherOffset;  // the other column's cell, shifted by this
   std::size_t MatrixStride;
 
   FlipWalk(Int32Table& shared, const PresenceAbsenceMatrix& m, std::int32_t r1, std::int32_t r2,
@@ -219,8 +220,7 @@ struct FlipWalk {
 // partial result is replaced by one test that no partial result can come near
 // the limits. Requires a flipped 0/1 checkerboard at r1 != r2, c1 != c2.
 std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
-                             std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                             std::int32_t c2) {
+                             std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   // Each of at most 4n steps moves the value by at most 2S + T + 1 <= 4C + 1.
   const std::int64_t margin =
       (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(m.Cols()) + 2);
@@ -229,8 +229,8 @@ std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, st
       v0 < std::numeric_limits<std::int32_t>::min() + margin) [[unlikely]]
     return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
 
-  const std::int32_t k = t.RowTotals[static_cast<std::size_t>(r2 - 1)] -
-                         t.RowTotals[static_cast<std::size_t>(r1 - 1)];
+  const std::int32_t k =
+      t.RowTotals[static_cast<std::size_t>(r2 - 1)] - t.RowTotals[static_cast<std::size_t>(r1 - 1)];
   std::int64_t delta = 0;
   FlipWalk(t.SharedSites, m, r1, r2, c1, c2)
       .Run(n, r1, r2, [&](std::int32_t s, std::int32_t old1, std::int32_t old2) {
@@ -334,8 +334,8 @@ std::int32_t CombinationsFromScratch(CombinationsTables& t, const PresenceAbsenc
 }
 
 std::int32_t CombinationsAfterSwapStepwise(CombinationsTables& t, const PresenceAbsenceMatrix& m,
-                                   std::int32_t c, std::int32_t r1, std::int32_t r2,
-                                   std::int32_t c1, std::int32_t c2) {
+                                           std::int32_t c, std::int32_t r1, std::int32_t r2,
+                                           std::int32_t c1, std::int32_t c2) {
   Int32Table& d = t.ColumnDistances;
   std::int32_t v = t.Value;
   const std::uint8_t* row1 = m.RowData(r1) - 1;
@@ -377,7 +377,7 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
   const std::uint8_t* row2 = m.RowData(r2);
   std::int32_t* toC1 = d.Row(c1) + 1;  // toC1[k - 1] = D(c1, k)
   std::int32_t* toC2 = d.Row(c2) + 1;
-  std::int32_t* duplicates = d.Row(1);  // duplicates[(k - 1) * stride] = D(k, 0)
+  std::int32_t* duplicates = d.Row(1);    // duplicates[(k - 1) * stride] = D(k, 0)
   std::int32_t* mirror1 = d.Row(1) + c1;  // mirror1[(k - 1) * stride] = D(k, c1)
   std::int32_t* mirror2 = d.Row(1) + c2;
   const std::size_t stride = d.Stride();
@@ -388,7 +388,8 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
   std::int32_t laterOfC2 = 0;
   std::int32_t v = t.Value;
   for (std::size_t k = 0; k < static_cast<std::size_t>(c); ++k) {
-    const std::int32_t differs = (row1[k] ^ row2[k]) & static_cast<std::int32_t>((k != skip1) & (k != skip2));
+    const std::int32_t differs =
+        (row1[k] ^ row2[k]) & static_cast<std::int32_t>((k != skip1) & (k != skip2));
     // -2 towards c1 when site k now matches c1 in row r1, +2 otherwise.
     const std::int32_t step = differs * (row1[k] == atC1 ? -2 : 2);
     const std::int32_t old1 = toC1[k];
@@ -399,8 +400,10 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
     toC2[k] = new2;
     mirror1[k * stride] = new1;
     mirror2[k * stride] = new2;
-    const std::int32_t zeros1 = static_cast<std::int32_t>(new1 == 0) - static_cast<std::int32_t>(old1 == 0);
-    const std::int32_t zeros2 = static_cast<std::int32_t>(new2 == 0) - static_cast<std::int32_t>(old2 == 0);
+    const std::int32_t zeros1 =
+        static_cast<std::int32_t>(new1 == 0) - static_cast<std::int32_t>(old1 == 0);
+    const std::int32_t zeros2 =
+        static_cast<std::int32_t>(new2 == 0) - static_cast<std::int32_t>(old2 == 0);
     // The pair (k, c) belongs to the count of its earlier site.
     const bool beforeC1 = k < skip1;
     const bool beforeC2 = k < skip2;
@@ -430,10 +433,17 @@ std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
                              std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   std::int32_t result = 0;
   switch (code) {
-    case kCScore: result = CScoreAfterFlip(state.CScore, m, n, r1, r2, c1, c2); break;
-    case kCheckerboards: result = CheckerboardsAfterFlip(state.Checkerboards, m, n, r1, r2, c1, c2); break;
-    case kCombinations: result = CombinationsAfterFlip(state.Combinations, m, c, r1, r2, c1, c2); break;
-    default: break;
+    case kCScore:
+      result = CScoreAfterFlip(state.CScore, m, n, r1, r2, c1, c2);
+      break;
+    case kCheckerboards:
+      result = CheckerboardsAfterFlip(state.Checkerboards, m, n, r1, r2, c1, c2);
+      break;
+    case kCombinations:
+      result = CombinationsAfterFlip(state.Combinations, m, c, r1, r2, c1, c2);
+      break;
+    default:
+      break;
   }
   state.LastValue = result;
   return result;
@@ -444,12 +454,17 @@ std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
                               std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   std::int32_t result = 0;
   switch (code) {
-    case kCScore: result = CScoreAfterSwapStepwise(state.CScore, m, n, r1, r2, c1, c2); break;
+    case kCScore:
+      result = CScoreAfterSwapStepwise(state.CScore, m, n, r1, r2, c1, c2);
+      break;
     case kCheckerboards:
       result = CheckerboardsAfterSwapStepwise(state.Checkerboards, m, n, r1, r2, c1, c2);
       break;
-    case kCombinations: result = CombinationsAfterSwapStepwise(state.Combinations, m, c, r1, r2, c1, c2); break;
-    default: break;
+    case kCombinations:
+      result = CombinationsAfterSwapStepwise(state.Combinations, m, c, r1, r2, c1, c2);
+      break;
+    default:
+      break;
   }
   state.LastValue = result;
   return result;
@@ -457,8 +472,8 @@ std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
 
 std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
-                              std::uint8_t mode, std::int32_t r1, std::int32_t r2,
-                              std::int32_t c1, std::int32_t c2) {
+                              std::uint8_t mode, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                              std::int32_t c2) {
   if (mode == kUnchanged) return state.LastValue;
   std::int32_t result = 0;
   const bool fromScratch = mode == kFromScratch;
@@ -480,9 +495,8 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
         result = CScoreFromScratch(state.CScore, m, n, c);
       } else {
         const CScoreTables& t = state.CScore;
-        if (t.SharedSites.Rows() < n || t.SharedSites.LastCol() < n ||
-            t.PairTotals.Rows() < n || t.PairTotals.LastCol() < n ||
-            t.RowTotals.size() < static_cast<std::size_t>(n))
+        if (t.SharedSites.Rows() < n || t.SharedSites.LastCol() < n || t.PairTotals.Rows() < n ||
+            t.PairTotals.LastCol() < n || t.RowTotals.size() < static_cast<std::size_t>(n))
           RaiseError(kErrSubscriptOutOfRange);
         result = flipped ? CScoreAfterFlip(state.CScore, m, n, r1, r2, c1, c2)
                          : UpdateStepByStep(state, code, m, n, c, r1, r2, c1, c2);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PresenceAbsenceMatrix.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "PresenceAbsenceMatrix.h"
 
 namespace veltu {
 
@@ -14,9 +14,9 @@ inline constexpr std::uint8_t kCombinations = 3;
 inline constexpr std::uint8_t kVRatio = 4;
 
 // UpdateMode: how Statistic obtains its value.
-inline constexpr std::uint8_t kAfterSwap = 0;   // update after one checkerboard flip
+inline constexpr std::uint8_t kAfterSwap = 0;  // update after one checkerboard flip
 inline constexpr std::uint8_t kFromScratch = 1;
-inline constexpr std::uint8_t kUnchanged = 2;   // the last value, nothing touched
+inline constexpr std::uint8_t kUnchanged = 2;  // the last value, nothing touched
 
 // A 32-bit table indexed (1 To Rows, FirstCol To LastCol), stored row by row.
 // An empty table has no rows.
@@ -33,13 +33,17 @@ class Int32Table {
 
   // Unchecked access; callers validate indices once.
   std::int32_t& operator()(std::int32_t i, std::int32_t j) {
-    return mCells[static_cast<std::size_t>(i - 1) * mStride + static_cast<std::size_t>(j - mFirstCol)];
+    return mCells[static_cast<std::size_t>(i - 1) * mStride +
+                  static_cast<std::size_t>(j - mFirstCol)];
   }
   std::int32_t operator()(std::int32_t i, std::int32_t j) const {
-    return mCells[static_cast<std::size_t>(i - 1) * mStride + static_cast<std::size_t>(j - mFirstCol)];
+    return mCells[static_cast<std::size_t>(i - 1) * mStride +
+                  static_cast<std::size_t>(j - mFirstCol)];
   }
   // Pointer to entry (i, FirstCol); the row's entries follow contiguously.
-  std::int32_t* Row(std::int32_t i) { return mCells.data() + static_cast<std::size_t>(i - 1) * mStride; }
+  std::int32_t* Row(std::int32_t i) {
+    return mCells.data() + static_cast<std::size_t>(i - 1) * mStride;
+  }
   const std::int32_t* Row(std::int32_t i) const {
     return mCells.data() + static_cast<std::size_t>(i - 1) * mStride;
   }
@@ -60,10 +64,10 @@ class Int32Table {
 
 // What the C-Score keeps between calls.
 struct CScoreTables {
-  Int32Table SharedSites;  // (1 To N, 1 To N): Sij, symmetric, diagonal 0
-  Int32Table PairTotals;   // (1 To N, 1 To N): Ri + Rj, symmetric, diagonal 0
+  Int32Table SharedSites;               // (1 To N, 1 To N): Sij, symmetric, diagonal 0
+  Int32Table PairTotals;                // (1 To N, 1 To N): Ri + Rj, symmetric, diagonal 0
   std::vector<std::int32_t> RowTotals;  // RowTotals[i - 1] = Ri (left 0 when N is 1)
-  std::int32_t Value = 0;  // the C-Score of the matrix the tables belong to
+  std::int32_t Value = 0;               // the C-Score of the matrix the tables belong to
 };
 
 // What the number of checkerboards keeps between calls.
@@ -111,8 +115,8 @@ std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
 
 std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
-                              std::uint8_t mode, std::int32_t r1, std::int32_t r2,
-                              std::int32_t c1, std::int32_t c2);
+                              std::uint8_t mode, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                              std::int32_t c2);
 }  // namespace detail
 
 // The co-occurrence statistic `code` of the first n species and c sites of m:
@@ -124,8 +128,8 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
 // size) and kErrOutOfMemory.
 inline std::int32_t Statistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
-                              std::uint8_t mode, std::int32_t r1, std::int32_t r2,
-                              std::int32_t c1, std::int32_t c2) {
+                              std::uint8_t mode, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                              std::int32_t c2) {
   // Most steps of the swap chain flip nothing; keep them free of a call.
   if (mode == kUnchanged) return state.LastValue;
   return detail::ComputeStatistic(state, code, m, n, c, mode, r1, r2, c1, c2);

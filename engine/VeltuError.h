@@ -10,13 +10,13 @@ namespace veltu {
 // windows travels as a VeltuError carrying one of these; the Run controller,
 // saving the matrix and saving the results are the places that catch it.
 enum ErrorNumber : std::int64_t {
-  kErrInvalidCall = 5,           // e.g. a matrix too small for the swap chain
+  kErrInvalidCall = 5,  // e.g. a matrix too small for the swap chain
   kErrOverflow = 6,
   kErrOutOfMemory = 7,
   kErrSubscriptOutOfRange = 9,
   kErrDivisionByZero = 11,
-  kErrCancel = 36000,            // the user cancelled a Run
-  kErrValidation = 0x80040001,   // a matrix cell failed validation
+  kErrCancel = 36000,           // the user cancelled a Run
+  kErrValidation = 0x80040001,  // a matrix cell failed validation
 };
 
 class VeltuError : public std::runtime_error {
@@ -29,14 +29,22 @@ class VeltuError : public std::runtime_error {
 
   static std::string DefaultDescription(std::int64_t number) {
     switch (number) {
-      case kErrInvalidCall: return "Invalid procedure call or argument";
-      case kErrOverflow: return "Overflow";
-      case kErrOutOfMemory: return "Out of memory";
-      case kErrSubscriptOutOfRange: return "Subscript out of range";
-      case kErrDivisionByZero: return "Division by zero";
-      case kErrCancel: return "Cancelled";
-      case kErrValidation: return "Invalid matrix";
-      default: return "Error " + std::to_string(number);
+      case kErrInvalidCall:
+        return "Invalid procedure call or argument";
+      case kErrOverflow:
+        return "Overflow";
+      case kErrOutOfMemory:
+        return "Out of memory";
+      case kErrSubscriptOutOfRange:
+        return "Subscript out of range";
+      case kErrDivisionByZero:
+        return "Division by zero";
+      case kErrCancel:
+        return "Cancelled";
+      case kErrValidation:
+        return "Invalid matrix";
+      default:
+        return "Error " + std::to_string(number);
     }
   }
 

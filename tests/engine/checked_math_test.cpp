@@ -1,10 +1,10 @@
-#include "CheckedMath.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "CheckedMath.h"
 
 namespace veltu {
 namespace {
@@ -45,7 +45,9 @@ TEST(CheckedMath, Int32ArithmeticRaisesOverflowOutsideTheRange) {
     SCOPED_TRACE(c.name);
     std::int32_t result = 0;
     const bool overflowed = Overflows([&] {
-      result = c.op == '+' ? CheckedAdd(c.a, c.b) : c.op == '-' ? CheckedSub(c.a, c.b) : CheckedMul(c.a, c.b);
+      result = c.op == '+'   ? CheckedAdd(c.a, c.b)
+               : c.op == '-' ? CheckedSub(c.a, c.b)
+                             : CheckedMul(c.a, c.b);
     });
     EXPECT_EQ(overflowed, c.overflows);
     if (!c.overflows) {
@@ -68,11 +70,11 @@ TEST(CheckedMath, ConversionsTakeHalvesToEvenAndCheckTheRange) {
     bool int16Overflows;
     bool byteOverflows;
   } const cases[] = {
-      {0.5, 0, false, false},      {1.5, 2, false, false},     {2.5, 2, false, false},
-      {3.5, 4, false, false},      {2.4999, 2, false, false},  {2.5001, 3, false, false},
-      {-0.5, 0, false, false},     {-1.5, -2, false, true},    {-2.5, -2, false, true},
-      {-0.6, -1, false, true},     {255.4, 255, false, false}, {255.5, 256, false, true},
-      {-0.4, 0, false, false},     {32767.5, 32768, true, true}, {-32768.5, -32768, false, true},
+      {0.5, 0, false, false},         {1.5, 2, false, false},       {2.5, 2, false, false},
+      {3.5, 4, false, false},         {2.4999, 2, false, false},    {2.5001, 3, false, false},
+      {-0.5, 0, false, false},        {-1.5, -2, false, true},      {-2.5, -2, false, true},
+      {-0.6, -1, false, true},        {255.4, 255, false, false},   {255.5, 256, false, true},
+      {-0.4, 0, false, false},        {32767.5, 32768, true, true}, {-32768.5, -32768, false, true},
       {-32768.6, -32769, true, true},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "PresenceAbsenceMatrix.h"
 #include "VeltuError.h"
-
-#include <gtest/gtest.h>
 
 namespace veltu {
 namespace {

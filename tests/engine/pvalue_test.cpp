@@ -1,16 +1,15 @@
-#include "PValue_Function.h"
-
-#include "NextValue_Function.h"
-#include "RandomBinaryMatrix_Function.h"
-#include "VeltuError.h"
-#include "statistic_reference.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include "NextValue_Function.h"
+#include "PValue_Function.h"
+#include "RandomBinaryMatrix_Function.h"
+#include "VeltuError.h"
+#include "statistic_reference.h"
 
 namespace veltu {
 namespace {
@@ -50,10 +49,13 @@ PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& obser
   std::int32_t equal = 0;
   for (std::int32_t k = 1; k <= iterations; ++k) {
     if (k > 1 && reference::SwapStep(g, chain)) s = reference::Statistic(code, chain);
-    if (s == target) ++equal;
-    else if (s < target) ++less;
+    if (s == target)
+      ++equal;
+    else if (s < target)
+      ++less;
   }
-  const double p = code == 3 ? double(less + equal) / iterations : double(iterations - less) / iterations;
+  const double p =
+      code == 3 ? double(less + equal) / iterations : double(iterations - less) / iterations;
   return {p, double(less), double(equal)};
 }
 
@@ -127,7 +129,8 @@ TEST(PValue, OnlyMatrixWithItsTotalsGivesOne) {
 // Row and column totals (1, 1): both forms are checkerboards, so every step
 // flips and the chain alternates between them.
 TEST(PValue, TwoByTwoChainAlternates) {
-  const PresenceAbsenceMatrix forms[] = {MakeMatrix({{1, 0}, {0, 1}}), MakeMatrix({{0, 1}, {1, 0}})};
+  const PresenceAbsenceMatrix forms[] = {MakeMatrix({{1, 0}, {0, 1}}),
+                                         MakeMatrix({{0, 1}, {1, 0}})};
   for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
     SCOPED_TRACE(int{code});
     PresenceAbsenceMatrix m = forms[0];
@@ -208,7 +211,8 @@ TEST(PValue, ChainVisitsEveryMatrixOfItsClassEquallyOften) {
       for (std::uint32_t b = 0; b < cells; ++b)
         m(static_cast<std::int32_t>(b / cols) + 1, static_cast<std::int32_t>(b % cols) + 1) =
             (bits >> (cells - 1 - b)) & 1u;
-      if (RowSumsOf(m) == RowSumsOf(c.start) && ColSumsOf(m) == ColSumsOf(c.start)) visits[key(m)] = 0;
+      if (RowSumsOf(m) == RowSumsOf(c.start) && ColSumsOf(m) == ColSumsOf(c.start))
+        visits[key(m)] = 0;
     }
     ASSERT_GE(visits.size(), 5u);
 
@@ -225,7 +229,8 @@ TEST(PValue, ChainVisitsEveryMatrixOfItsClassEquallyOften) {
     }
     const double expected = static_cast<double>(kSamples) / static_cast<double>(visits.size());
     double chiSquare = 0.0;
-    for (const auto& [bits, count] : visits) chiSquare += (count - expected) * (count - expected) / expected;
+    for (const auto& [bits, count] : visits)
+      chiSquare += (count - expected) * (count - expected) / expected;
     // Upper 0.1% point of chi-square (Wilson-Hilferty).
     const double df = static_cast<double>(visits.size()) - 1.0;
     const double h = 2.0 / (9.0 * df);

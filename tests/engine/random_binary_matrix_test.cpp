@@ -1,15 +1,14 @@
-#include "RandomBinaryMatrix_Function.h"
-
-#include "UniformGenerator.h"
-#include "VeltuError.h"
-#include "statistic_reference.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "RandomBinaryMatrix_Function.h"
+#include "UniformGenerator.h"
+#include "VeltuError.h"
+#include "statistic_reference.h"
 
 namespace veltu {
 namespace {
@@ -37,7 +36,8 @@ UniformGenerator Seeded(std::int32_t seed) {
 
 // The placement as written, with the pools as plain lists searched from the
 // front.
-IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals, const ColSums& colTotals) {
+IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals,
+                             const ColSums& colTotals) {
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
   const auto cols = static_cast<std::int32_t>(colTotals.size());
   IntegerMatrix w(rows, cols);
@@ -55,7 +55,8 @@ IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals, cons
     return pool[static_cast<std::size_t>(u * static_cast<double>(pool.size()))].first;
   };
   auto advance = [](auto& pool, std::int32_t number, std::int32_t total) {
-    auto it = std::find_if(pool.begin(), pool.end(), [&](auto& item) { return item.first == number; });
+    auto it =
+        std::find_if(pool.begin(), pool.end(), [&](auto& item) { return item.first == number; });
     const std::int32_t placed = it->second + 1;
     pool.erase(it);
     if (placed < total) pool.push_back({number, placed});
@@ -122,7 +123,8 @@ TEST(RandomBinaryMatrix, MeetsTheTotalsAndDrawsAsDocumented) {
 
       // RandomBinaryMatrix is the two stages and nothing more.
       UniformGenerator again = Seeded(seed);
-      const PresenceAbsenceMatrix m = RandomBinaryMatrix(again, margins.rows, margins.cols, rows, cols);
+      const PresenceAbsenceMatrix m =
+          RandomBinaryMatrix(again, margins.rows, margins.cols, rows, cols);
       EXPECT_EQ(DrawsBetween(g, again, 0), 0);
       EXPECT_EQ(RowSumsOf(m), margins.rows);
       EXPECT_EQ(ColSumsOf(m), margins.cols);
@@ -210,7 +212,8 @@ TEST(RandomBinaryMatrix, UnitPoolKeepsInsertionOrder) {
   UniformGenerator g = Seeded(3);
   for (int op = 0; op < 20000; ++op) {
     const std::int32_t number = g.DrawIndex(kNumbers);
-    auto it = std::find_if(model.begin(), model.end(), [&](auto& item) { return item.first == number; });
+    auto it =
+        std::find_if(model.begin(), model.end(), [&](auto& item) { return item.first == number; });
     if (it == model.end()) {
       pool.Append(number, op);
       model.push_back({number, op});

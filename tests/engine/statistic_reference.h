@@ -3,13 +3,13 @@
 // Slow, obviously correct versions of the engine's statistics and swap step,
 // straight from their definitions, for checking the fast paths against.
 
-#include "PresenceAbsenceMatrix.h"
-#include "UniformGenerator.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <set>
 #include <string>
+
+#include "PresenceAbsenceMatrix.h"
+#include "UniformGenerator.h"
 
 namespace veltu::reference {
 
@@ -76,7 +76,8 @@ inline std::int64_t Combinations(const PresenceAbsenceMatrix& m) {
   std::set<std::string> compositions;
   for (std::int32_t k = 1; k <= m.Cols(); ++k) {
     std::string column;
-    for (std::int32_t i = 1; i <= m.Rows(); ++i) column.push_back(static_cast<char>('0' + m.At(i, k)));
+    for (std::int32_t i = 1; i <= m.Rows(); ++i)
+      column.push_back(static_cast<char>('0' + m.At(i, k)));
     compositions.insert(column);
   }
   return static_cast<std::int64_t>(compositions.size());
@@ -84,10 +85,14 @@ inline std::int64_t Combinations(const PresenceAbsenceMatrix& m) {
 
 inline std::int64_t Statistic(std::uint8_t code, const PresenceAbsenceMatrix& m) {
   switch (code) {
-    case 1: return CScore(m);
-    case 2: return Checkerboards(m);
-    case 3: return Combinations(m);
-    default: return 0;
+    case 1:
+      return CScore(m);
+    case 2:
+      return Checkerboards(m);
+    case 3:
+      return Combinations(m);
+    default:
+      return 0;
   }
 }
 

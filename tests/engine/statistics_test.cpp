@@ -1,16 +1,14 @@
-#include "Statistic_Functions.h"
-
-#include "NextValue_Function.h"
-#include "UniformGenerator.h"
-#include "VeltuError.h"
-#include "statistic_reference.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <limits>
+
+#include "NextValue_Function.h"
+#include "Statistic_Functions.h"
+#include "UniformGenerator.h"
+#include "VeltuError.h"
+#include "statistic_reference.h"
 
 namespace veltu {
 namespace {
@@ -133,7 +131,8 @@ TEST(Statistic, SmallAndUniformMatrices) {
 TEST(Statistic, TwoByTwoCheckerboardFlipChangesNothing) {
   PresenceAbsenceMatrix m = MakeMatrix({{1, 0}, {0, 1}});
   StatisticState state;
-  const std::int32_t before[] = {FromScratch(state, kCScore, m), FromScratch(state, kCheckerboards, m),
+  const std::int32_t before[] = {FromScratch(state, kCScore, m),
+                                 FromScratch(state, kCheckerboards, m),
                                  FromScratch(state, kCombinations, m)};
   const StatisticState tablesBefore = state;
   Flip(m, 2, 1, 2, 1);
@@ -154,7 +153,8 @@ TEST(Statistic, LastValueAndOtherCodes) {
       << "mode 2 looks at nothing";
   EXPECT_EQ(FromScratch(state, kVRatio, m), 0);
   EXPECT_EQ(Statistic(state, kCScore, m, 3, 4, kUnchanged, 0, 0, 0, 0), 0) << "after V-Ratio";
-  EXPECT_EQ(Statistic(state, 0, m, 99, 99, kAfterSwap, 99, 99, 99, 99), 0) << "unknown code, no checks";
+  EXPECT_EQ(Statistic(state, 0, m, 99, 99, kAfterSwap, 99, 99, 99, 99), 0)
+      << "unknown code, no checks";
   EXPECT_EQ(state.CScore.Value, 4) << "the C-Score's own value is kept";
 }
 
@@ -204,8 +204,8 @@ TEST(Statistic, UpdatesFollowLongSwapChains) {
     double fill;
     int steps;
   } const shapes[] = {
-      {"square, half filled", 20, 20, 0.5, 3000}, {"wide and sparse", 7, 31, 0.15, 3000},
-      {"tall and dense", 45, 6, 0.8, 2000},      {"two by two", 2, 2, 0.5, 200},
+      {"square, half filled", 20, 20, 0.5, 3000},   {"wide and sparse", 7, 31, 0.15, 3000},
+      {"tall and dense", 45, 6, 0.8, 2000},         {"two by two", 2, 2, 0.5, 200},
       {"three rows, many sites", 3, 40, 0.5, 2000}, {"larger, thin fill", 60, 50, 0.15, 4000},
   };
   for (const Shape& shape : shapes) {
@@ -324,8 +324,7 @@ TEST(Statistic, CScoreOverflowsFromScratchOnlyPastTheLimit) {
     SCOPED_TRACE(block);
     PresenceAbsenceMatrix m(2 * block, 2 * block);
     for (std::int32_t i = 1; i <= 2 * block; ++i)
-      for (std::int32_t k = 1; k <= 2 * block; ++k)
-        m(i, k) = (i <= block) == (k <= block) ? 1 : 0;
+      for (std::int32_t k = 1; k <= 2 * block; ++k) m(i, k) = (i <= block) == (k <= block) ? 1 : 0;
     StatisticState state;
     state.LastValue = 17;
     std::int32_t result = 0;
@@ -365,8 +364,9 @@ TEST(Statistic, RangeErrors) {
     SCOPED_TRACE(testing::Message() << c.name << ", code " << int{c.code});
     StatisticState state;
     if (c.withTables) FromScratch(state, c.code, m);
-    EXPECT_EQ(ErrorOf([&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
-              kErrSubscriptOutOfRange);
+    EXPECT_EQ(
+        ErrorOf([&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
+        kErrSubscriptOutOfRange);
   }
   for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
     SCOPED_TRACE(testing::Message() << "tables of a smaller matrix, code " << int{code});

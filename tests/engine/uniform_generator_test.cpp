@@ -1,10 +1,10 @@
-#include "UniformGenerator.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "UniformGenerator.h"
 
 namespace veltu {
 namespace {
