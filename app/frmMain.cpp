@@ -170,6 +170,9 @@ void frmMain::BuildControls(QWidget* surface) {
   txtRows->setGeometry(400, 95, 25, 19);
   txtCols = new QLineEdit(QStringLiteral("20"), surface);
   txtCols->setGeometry(440, 95, 25, 19);
+  // Storage only: hidden under the grid, so the keyboard must not reach them.
+  txtRows->setFocusPolicy(Qt::NoFocus);
+  txtCols->setFocusPolicy(Qt::NoFocus);
 
   shp1 = Outline(surface, QRect(31, 38, 618, 238), Qt::black);
   const QRect nullRect(32, 311, 289, 103);
