@@ -63,7 +63,7 @@ void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
       DimensionFromText(rowsText) < kMinimumDimension ||
       DimensionFromText(colsText) < kMinimumDimension) {
     ShowError(messages, owner,
-              "Error 14: Presence-absence matrix must have at least two species and two "
+              "Error 15: Presence-absence matrix must have at least two species and two "
               "sites.  Aborting analysis.");
     RaiseError(kErrValidation);
   }

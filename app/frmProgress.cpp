@@ -137,13 +137,16 @@ void frmProgress::Form_Paint() {
     pbx2->Print("Calculating-P-Value...");
     RefreshPictures();
     QCoreApplication::processEvents();
-    cmdCancel->setEnabled(true);
+    // A repaint that arrives while a Cancel click is being handled must not
+    // offer the button again: once clicked, Cancel stays disabled.
+    if (!mCancelling) cmdCancel->setEnabled(true);
   } else {
     UpdateProgress();
   }
 }
 
 void frmProgress::cmdCancel_Click() {
+  mCancelling = true;
   cmdCancel->setEnabled(false);
   pbx1->Cls();
   pbx1->Print("Ending Simulation...");

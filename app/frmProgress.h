@@ -110,6 +110,7 @@ class frmProgress : public QDialog, public RunProgress {
   const Clock& mClock;
   QPixmap mPicture;
   QString mTag;
+  bool mCancelling = false;  // set by the first Cancel click
   bool mPaintQueued = false;
 };
 

@@ -35,7 +35,11 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& initi
   // AnyFile: an open dialog that names a missing file still returns it.
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  // The filters come as description, pattern pairs; each description already
+  // names its pattern in brackets, which is the form Qt's dialog takes.
+  QStringList nameFilters;
+  for (qsizetype i = 0; i < filters.size(); i += 2) nameFilters << filters.at(i);
+  if (!nameFilters.isEmpty()) dialog.setNameFilters(nameFilters);
   if (!defaultName.isEmpty()) dialog.selectFile(defaultName);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();

@@ -180,7 +180,7 @@ TEST(CheckRunDimensions, RefusesFewerThanTwoSpeciesOrSites) {
     EXPECT_EQ(refused, c.refused);
     if (c.refused) {
       EXPECT_EQ(messages.Texts(),
-                QStringList{"Error 14: Presence-absence matrix must have at least two species and "
+                QStringList{"Error 15: Presence-absence matrix must have at least two species and "
                             "two sites.  Aborting analysis."});
     } else {
       EXPECT_TRUE(messages.Calls.empty());
@@ -344,7 +344,7 @@ TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {
   clock.OnRead = [&] { progressShown = true; };
   main->cmdRun->click();
   ASSERT_EQ(messages.Calls.size(), 1u);
-  EXPECT_TRUE(messages.Calls[0].Text.startsWith("Error 14: "));
+  EXPECT_TRUE(messages.Calls[0].Text.startsWith("Error 15: "));
   EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
   EXPECT_FALSE(progressShown);
   ExpectBackAtTheMainWindow();
