@@ -237,12 +237,9 @@ QString MatrixNameFromPath(const QString& path) {
 }
 
 QString MatrixSavePath(const QString& chosen) {
-  // Only the file name loses its ".txt": taking it out of a folder name as
-  // well would write the file into another folder than the one chosen.
-  const QString normal = QDir::fromNativeSeparators(chosen);
-  const qsizetype nameStart = normal.lastIndexOf(u'/') + 1;
-  QString name = chosen.mid(nameStart);
-  const QString path = chosen.left(nameStart) + name.remove(kTxt) + kTxt;
+  // Every ".txt" of the chosen path goes, folder names included, as for the
+  // results file; the one extension is then added back.
+  const QString path = QString(chosen).remove(kTxt) + kTxt;
   return path == kTxt ? QString() : path;
 }
 

@@ -290,7 +290,7 @@ TEST(MatrixNames, NameAndSavePathLoseEveryDotTxtOfTheFileName) {
       {"/home/u/Data.TXT", "Data.TXT", "/home/u/Data.TXT.txt"},
       {"/home/u/a.txt.txt", "a", "/home/u/a.txt"},
       {"/home/u/my.txtnotes", "mynotes", "/home/u/mynotes.txt"},
-      {"/home/old.txt files/Data", "Data", "/home/old.txt files/Data.txt"},
+      {"/home/old.txt files/Data", "Data", "/home/old files/Data.txt"},
       {"Data.txt", "Data", "Data.txt"},
       {"/home/u/.txt", "", "/home/u/.txt"},
   };
