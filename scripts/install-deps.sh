@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcg-cpp-dev
   fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool imagemagick x11-utils
 )
 
 missing=()
