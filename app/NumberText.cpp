@@ -51,7 +51,8 @@ QString DefaultNumberText(double value) {
   char buffer[64];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  return QString::fromLatin1(buffer, result.ptr - buffer);
+  // The exponent form is written with a capital E, as in 1E-05.
+  return QString::fromLatin1(buffer, result.ptr - buffer).toUpper();
 }
 
 }  // namespace veltu

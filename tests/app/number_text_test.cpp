@@ -53,6 +53,8 @@ TEST(DefaultNumberTextTest, WritesUpToFifteenSignificantDigitsWithoutTrailingZer
       {3e9, "3000000000"},
       {123456789012345.0, "123456789012345"},
       {0.05, "0.05"},
+      {0.00001, "1E-05"},
+      {1.5e20, "1.5E+20"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
