@@ -1,5 +1,7 @@
 #include "PValue_Function.h"
 
+#include <optional>
+
 #include "NextValue_Function.h"
 #include "RandomBinaryMatrix_Function.h"
 #include "VeltuError.h"
@@ -30,11 +32,48 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
   std::int32_t s = Statistic(statistics, code, chain, rows, cols, kFromScratch, 0, 0, 0, 0);
   std::int32_t less = s < target ? 1 : 0;
   std::int32_t equal = s == target ? 1 : 0;
-  for (std::int32_t k = 2; k <= iterations; ++k) {
-    s = detail::SwapStep<true>(statistics, generator, chain, rows, cols, code);
-    less += s < target ? 1 : 0;
-    equal += s == target ? 1 : 0;
+  // Bit sets of the chain matrix let each update visit only what a flip
+  // changes. Without room for them the updates walk every species or site.
+  std::optional<detail::MatrixBits> bits;
+  if (iterations >= 2) {
+    try {
+      bits.emplace(chain, detail::BitsLayoutFor(code));
+    } catch (const VeltuError&) {
+    }
   }
+  // The chain's draws come from a copy of the generator's state, put back
+  // when the chain ends, also by an error.
+  SwapStepDraws draws(generator);
+  try {
+    for (std::int32_t k = 2; k <= iterations; ++k) {
+      std::int32_t r1, r2, c1, c2;
+      draws.Draw(rows, cols, r1, r2, c1, c2);
+      std::uint8_t& a1 = chain(r1, c1);
+      std::uint8_t& a2 = chain(r2, c2);
+      std::uint8_t& b1 = chain(r1, c2);
+      std::uint8_t& b2 = chain(r2, c1);
+      // One diagonal holds two ones and the other two zeros; otherwise the
+      // step leaves the matrix and the statistic as they are.
+      if (((a1 + a2) ^ (b1 + b2)) == 2) {
+        a1 ^= 1;
+        a2 ^= 1;
+        b1 ^= 1;
+        b2 ^= 1;
+        if (bits) {
+          bits->Flip(r1, r2, c1, c2);
+          s = detail::UpdateAfterFlip(statistics, code, chain, *bits, rows, cols, r1, r2, c1, c2);
+        } else {
+          s = detail::UpdateAfterFlip(statistics, code, chain, rows, cols, r1, r2, c1, c2);
+        }
+      }
+      less += s < target ? 1 : 0;
+      equal += s == target ? 1 : 0;
+    }
+  } catch (...) {
+    draws.Store(generator);
+    throw;
+  }
+  draws.Store(generator);
 
   const double n = static_cast<double>(iterations);
   // The number of combinations is small where species avoid each other, so

@@ -1,6 +1,7 @@
 #include "Statistic_Functions.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -37,7 +38,53 @@ std::int32_t Int32Table::At(std::int32_t i, std::int32_t j) const {
   return (*this)(i, j);
 }
 
+namespace detail {
+
+MatrixBits::MatrixBits(const PresenceAbsenceMatrix& m, Layout layout) : mLayout(layout) {
+  const bool byColumn = layout == Layout::kByColumn;
+  const std::int32_t sets = byColumn ? m.Cols() : m.Rows();
+  const std::int32_t members = byColumn ? m.Rows() : m.Cols();
+  mWords = (static_cast<std::size_t>(members) + 63) / 64;
+  try {
+    mBits.assign(static_cast<std::size_t>(sets) * mWords, 0);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    RaiseError(kErrOutOfMemory);
+  }
+  for (std::int32_t i = 1; i <= m.Rows(); ++i) {
+    const std::uint8_t* row = m.RowData(i);
+    for (std::int32_t k = 1; k <= m.Cols(); ++k) {
+      if (row[k - 1] == 0) continue;
+      const std::int32_t set = byColumn ? k : i;
+      const auto member = static_cast<std::size_t>(byColumn ? i - 1 : k - 1);
+      mBits[static_cast<std::size_t>(set - 1) * mWords + (member >> 6)] |= std::uint64_t{1}
+                                                                           << (member & 63);
+    }
+  }
+}
+
+}  // namespace detail
+
 namespace {
+
+// Calls visit(j, inA) for every member j (counted from 0) of exactly one of
+// the sets a and b, but skip1 and skip2, with inA 1 when j is in a and 0 when
+// it is in b; in one pass, so that its loop ends only once per word.
+template <typename Visit>
+void ForEachInOne(const std::uint64_t* a, const std::uint64_t* b, std::size_t words,
+                  std::size_t skip1, std::size_t skip2, Visit&& visit) {
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t skipped = (w == skip1 >> 6 ? std::uint64_t{1} << (skip1 & 63) : 0) |
+                                  (w == skip2 >> 6 ? std::uint64_t{1} << (skip2 & 63) : 0);
+    const std::uint64_t inA = a[w];
+    const std::size_t base = w * 64;
+    for (std::uint64_t differs = (inA ^ b[w]) & ~skipped; differs != 0; differs &= differs - 1) {
+      const int bit = std::countr_zero(differs);
+      visit(base + static_cast<std::size_t>(bit), static_cast<std::int32_t>((inA >> bit) & 1));
+    }
+  }
+}
 
 void RequireSize(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c) {
   if (n < 1 || c < 1 || n > m.Rows() || c > m.Cols()) RaiseError(kErrSubscriptOutOfRange);
@@ -242,6 +289,45 @@ std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, st
   return v;
 }
 
+// CScoreAfterFlip over the species that the flip changes, found in the
+// column bit sets: a species at the site that r1 gained (and not at the other)
+// has s = +1, one at the other site s = -1; every other species has s = 0 and
+// changes nothing.
+std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m,
+                                 const detail::MatrixBits& bits, std::int32_t n, std::int32_t r1,
+                                 std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  const std::int64_t margin =
+      (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(m.Cols()) + 2);
+  const std::int64_t v0 = t.Value;
+  if (v0 > std::numeric_limits<std::int32_t>::max() - margin ||
+      v0 < std::numeric_limits<std::int32_t>::min() + margin) [[unlikely]]
+    return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
+
+  const std::int32_t k =
+      t.RowTotals[static_cast<std::size_t>(r2 - 1)] - t.RowTotals[static_cast<std::size_t>(r1 - 1)];
+  const bool r1GainsAtC1 = m(r1, c1) != 0;
+  Int32Table& shared = t.SharedSites;
+  std::int32_t* row1 = shared.Row(r1);  // row1[j] = S(r1, j + 1)
+  std::int32_t* row2 = shared.Row(r2);
+  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[j * stride] = S(j + 1, r1)
+  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
+  const std::size_t stride = shared.Stride();
+  std::int64_t delta = 0;
+  ForEachInOne(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
+               static_cast<std::size_t>(r1 - 1), static_cast<std::size_t>(r2 - 1),
+               [&](std::size_t j, std::int32_t atGained) {
+                 const std::int32_t s = 2 * atGained - 1;
+                 const std::int32_t old1 = row1[j];
+                 const std::int32_t old2 = row2[j];
+                 delta += s * (2 * (old1 - old2) + k) + 2;
+                 row1[j] = mirror1[j * stride] = old1 + s;
+                 row2[j] = mirror2[j * stride] = old2 - s;
+               });
+  const std::int32_t v = Narrow(v0 + delta);
+  t.Value = v;
+  return v;
+}
+
 // ---- Number of checkerboards ---------------------------------------------
 
 std::int32_t CheckerboardsFromScratch(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
@@ -299,6 +385,36 @@ std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenc
                  static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
         return std::pair{new1, new2};
       });
+  t.Value = CheckedAdd(t.Value, delta);
+  return t.Value;
+}
+
+// CheckerboardsAfterFlip over the species that the flip changes, found as
+// in CScoreAfterFlipBits.
+std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
+                                        const detail::MatrixBits& bits, std::int32_t r1,
+                                        std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  const bool r1GainsAtC1 = m(r1, c1) != 0;
+  Int32Table& shared = t.SharedSites;
+  std::int32_t* row1 = shared.Row(r1);
+  std::int32_t* row2 = shared.Row(r2);
+  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);
+  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
+  const std::size_t stride = shared.Stride();
+  std::int32_t delta = 0;
+  auto update = [&](std::size_t j, std::int32_t atGained) {
+    const std::int32_t s = 2 * atGained - 1;
+    const std::int32_t old1 = row1[j];
+    const std::int32_t old2 = row2[j];
+    const std::int32_t new1 = old1 + s;
+    const std::int32_t new2 = old2 - s;
+    delta += static_cast<std::int32_t>(new1 == 0) + static_cast<std::int32_t>(new2 == 0) -
+             static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
+    row1[j] = mirror1[j * stride] = new1;
+    row2[j] = mirror2[j * stride] = new2;
+  };
+  ForEachInOne(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
+               static_cast<std::size_t>(r1 - 1), static_cast<std::size_t>(r2 - 1), update);
   t.Value = CheckedAdd(t.Value, delta);
   return t.Value;
 }
@@ -424,9 +540,88 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
   return v;
 }
 
+// CombinationsAfterFlip over the sites k that differ in rows r1 and r2,
+// found in the row bit sets; at every other site its step is 0 and changes
+// nothing. A site that now matches c1 in row r1 is one that row r1 holds
+// exactly when it holds c1.
+std::int32_t CombinationsAfterFlipBits(CombinationsTables& t, const PresenceAbsenceMatrix& m,
+                                       const detail::MatrixBits& bits, std::int32_t r1,
+                                       std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  Int32Table& d = t.ColumnDistances;
+  std::int32_t* toC1 = d.Row(c1) + 1;  // toC1[k] = D(c1, k + 1)
+  std::int32_t* toC2 = d.Row(c2) + 1;
+  std::int32_t* duplicates = d.Row(1);    // duplicates[k * stride] = D(k + 1, 0)
+  std::int32_t* mirror1 = d.Row(1) + c1;  // mirror1[k * stride] = D(k + 1, c1)
+  std::int32_t* mirror2 = d.Row(1) + c2;
+  const std::size_t stride = d.Stride();
+  const auto skip1 = static_cast<std::size_t>(c1 - 1);
+  const auto skip2 = static_cast<std::size_t>(c2 - 1);
+  std::int32_t laterOfC1 = 0;  // change of D(c1, 0)
+  std::int32_t laterOfC2 = 0;
+  std::int32_t v = t.Value;
+  auto update = [&](std::size_t k, std::int32_t step) {
+    const std::int32_t old1 = toC1[k];
+    const std::int32_t old2 = toC2[k];
+    const std::int32_t new1 = old1 + step;
+    const std::int32_t new2 = old2 - step;
+    toC1[k] = new1;
+    toC2[k] = new2;
+    mirror1[k * stride] = new1;
+    mirror2[k * stride] = new2;
+    const std::int32_t zeros1 =
+        static_cast<std::int32_t>(new1 == 0) - static_cast<std::int32_t>(old1 == 0);
+    const std::int32_t zeros2 =
+        static_cast<std::int32_t>(new2 == 0) - static_cast<std::int32_t>(old2 == 0);
+    const bool beforeC1 = k < skip1;
+    const bool beforeC2 = k < skip2;
+    laterOfC1 += beforeC1 ? 0 : zeros1;
+    laterOfC2 += beforeC2 ? 0 : zeros2;
+    const std::int32_t own = (beforeC1 ? zeros1 : 0) + (beforeC2 ? zeros2 : 0);
+    const std::int32_t oldCount = duplicates[k * stride];
+    const std::int32_t newCount = oldCount + own;
+    duplicates[k * stride] = newCount;
+    v += static_cast<std::int32_t>(oldCount > 0) - static_cast<std::int32_t>(newCount > 0);
+  };
+  const std::uint64_t* row1 = bits.Set(r1);
+  const std::uint64_t* row2 = bits.Set(r2);
+  const std::int32_t atC1 = m(r1, c1);
+  // -2 towards c1 where row r1 now holds what it holds at c1, +2 otherwise.
+  ForEachInOne(row1, row2, bits.Words(), skip1, skip2,
+               [&](std::size_t k, std::int32_t inRow1) { update(k, 4 * (inRow1 ^ atC1) - 2); });
+  for (auto [site, change] : {std::pair{c1, laterOfC1}, std::pair{c2, laterOfC2}}) {
+    std::int32_t& count = d(site, 0);
+    v += static_cast<std::int32_t>(count > 0) - static_cast<std::int32_t>(count + change > 0);
+    count += change;
+  }
+  t.Value = v;
+  return v;
+}
+
 }  // namespace
 
 namespace detail {
+
+std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
+                             const PresenceAbsenceMatrix& m, const MatrixBits& bits, std::int32_t n,
+                             std::int32_t /*c*/, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                             std::int32_t c2) {
+  std::int32_t result = 0;
+  switch (code) {
+    case kCScore:
+      result = CScoreAfterFlipBits(state.CScore, m, bits, n, r1, r2, c1, c2);
+      break;
+    case kCheckerboards:
+      result = CheckerboardsAfterFlipBits(state.Checkerboards, m, bits, r1, r2, c1, c2);
+      break;
+    case kCombinations:
+      result = CombinationsAfterFlipBits(state.Combinations, m, bits, r1, r2, c1, c2);
+      break;
+    default:
+      break;
+  }
+  state.LastValue = result;
+  return result;
+}
 
 std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
                              const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,

@@ -97,6 +97,64 @@ struct StatisticState {
 
 namespace detail {
 
+// The cells of a chain matrix as bit sets, kept beside the byte matrix while a
+// chain runs, so that the update after a flip visits only the species (or the
+// sites) whose tables the flip changes, found a word of 64 at a time. By
+// columns, set k holds the species at site k (species i as bit i - 1); by
+// rows, set i holds the sites of species i (site k as bit k - 1).
+class MatrixBits {
+ public:
+  enum class Layout { kByColumn, kByRow };
+
+  // Raises kErrOutOfMemory when the sets cannot be had.
+  MatrixBits(const PresenceAbsenceMatrix& m, Layout layout);
+
+  Layout Arrangement() const { return mLayout; }
+  std::size_t Words() const { return mWords; }
+  const std::uint64_t* Set(std::int32_t index) const {
+    return mBits.data() + static_cast<std::size_t>(index - 1) * mWords;
+  }
+
+  // Records the flip of cells (r1, c1), (r1, c2), (r2, c1) and (r2, c2).
+  void Flip(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+    if (mLayout == Layout::kByColumn)
+      Toggle(c1, c2, r1, r2);
+    else
+      Toggle(r1, r2, c1, c2);
+  }
+
+ private:
+  // Toggles members b1 and b2 of sets a1 and a2.
+  void Toggle(std::int32_t a1, std::int32_t a2, std::int32_t b1, std::int32_t b2) {
+    std::uint64_t* set1 = mBits.data() + static_cast<std::size_t>(a1 - 1) * mWords;
+    std::uint64_t* set2 = mBits.data() + static_cast<std::size_t>(a2 - 1) * mWords;
+    const auto w1 = static_cast<std::size_t>(b1 - 1) >> 6;
+    const auto w2 = static_cast<std::size_t>(b2 - 1) >> 6;
+    const std::uint64_t bit1 = std::uint64_t{1} << ((b1 - 1) & 63);
+    const std::uint64_t bit2 = std::uint64_t{1} << ((b2 - 1) & 63);
+    set1[w1] ^= bit1;
+    set1[w2] ^= bit2;
+    set2[w1] ^= bit1;
+    set2[w2] ^= bit2;
+  }
+
+  Layout mLayout;
+  std::size_t mWords = 0;
+  std::vector<std::uint64_t> mBits;
+};
+
+// The layout of MatrixBits that the update of `code` reads.
+inline MatrixBits::Layout BitsLayoutFor(std::uint8_t code) {
+  return code == kCombinations ? MatrixBits::Layout::kByRow : MatrixBits::Layout::kByColumn;
+}
+
+// UpdateAfterFlip for a caller that also keeps `bits`, in the layout
+// BitsLayoutFor(code), equal to m, with n and c all of m's rows and columns.
+std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
+                             const PresenceAbsenceMatrix& m, const MatrixBits& bits, std::int32_t n,
+                             std::int32_t c, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                             std::int32_t c2);
+
 // The update after a swap for a caller that guarantees what Statistic would
 // otherwise check: tables of this statistic computed from scratch on m with
 // these n and c, 1 <= r1 != r2 <= n, 1 <= c1 != c2 <= c, and the four cells a

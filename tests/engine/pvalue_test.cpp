@@ -106,6 +106,64 @@ TEST(PValue, EqualsTheRunAsWrittenStepForStep) {
   }
 }
 
+// Larger shapes than the step-for-step comparison above, across the 64
+// species or sites of one bit-set word, against the slow version.
+TEST(PValue, EqualsTheRunAsWrittenOnLargerShapes) {
+  struct Case {
+    const char* name;
+    PresenceAbsenceMatrix m;
+    std::int32_t iterations;
+  } const cases[] = {
+      {"70 species, 9 sites", reference::RandomMatrix(70, 9, 0.4, 12), 400},
+      {"8 species, 70 sites", reference::RandomMatrix(8, 70, 0.4, 13), 400},
+      {"66 by 66", reference::RandomMatrix(66, 66, 0.5, 14), 150},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", code " << int{code});
+      UniformGenerator g = Seeded(code + 10);
+      UniformGenerator naive = Seeded(code + 10);
+      StatisticState state;
+      const PValueResult r = PValue(state, g, c.m, code, c.iterations);
+      const PValueResult expected = NaivePValue(naive, c.m, code, c.iterations);
+      EXPECT_EQ(r.PValue, expected.PValue);
+      EXPECT_EQ(r.Less, expected.Less);
+      EXPECT_EQ(r.Equal, expected.Equal);
+      EXPECT_TRUE(SameStream(g, naive));
+    }
+  }
+}
+
+// The chain's draws, taken several at a time, are those of DrawIndex called
+// in the documented order, redraws included, and leave the generator where
+// those calls would.
+TEST(PValue, SwapStepDrawsEqualTheDrawsOneByOne) {
+  for (auto [rows, cols] : {std::pair{2, 2}, {2, 9}, {9, 2}, {3, 3}, {20, 20}, {200, 7}}) {
+    SCOPED_TRACE(testing::Message() << rows << " x " << cols);
+    UniformGenerator one = Seeded(rows * 100 + cols);
+    UniformGenerator batch = one;
+    SwapStepDraws draws(batch);
+    for (int step = 0; step < 20000; ++step) {
+      const std::int32_t r1 = one.DrawIndex(rows);
+      std::int32_t r2;
+      do r2 = one.DrawIndex(rows);
+      while (r2 == r1);
+      const std::int32_t c1 = one.DrawIndex(cols);
+      std::int32_t c2;
+      do c2 = one.DrawIndex(cols);
+      while (c2 == c1);
+      std::int32_t b1, b2, d1, d2;
+      draws.Draw(rows, cols, b1, b2, d1, d2);
+      ASSERT_EQ(b1, r1) << step;
+      ASSERT_EQ(b2, r2) << step;
+      ASSERT_EQ(d1, c1) << step;
+      ASSERT_EQ(d2, c2) << step;
+    }
+    draws.Store(batch);
+    EXPECT_TRUE(SameStream(batch, one));
+  }
+}
+
 // With no checkerboard anywhere the observed matrix is the only one with its
 // totals: the chain never moves and every statistic equals the observed one.
 TEST(PValue, OnlyMatrixWithItsTotalsGivesOne) {

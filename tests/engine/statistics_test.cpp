@@ -297,6 +297,91 @@ TEST(Statistic, StepByStepRuleAgreesWithTheFlipShortcut) {
   }
 }
 
+// The updates that find the changed species (or sites) in bit sets of the
+// matrix agree with the literal rule, values and tables, over long chains of
+// flips; the shapes cross the 64 species or sites of one word.
+TEST(Statistic, BitSetUpdatesAgreeWithTheStepByStepRule) {
+  struct Shape {
+    const char* name;
+    std::int32_t n, c;
+    double fill;
+    int flips;
+  } const shapes[] = {
+      {"square, half filled", 20, 20, 0.5, 3000},
+      {"two by two", 2, 2, 0.5, 50},
+      {"tall, one word of sites", 130, 7, 0.4, 1500},
+      {"wide, one word of species", 6, 150, 0.3, 1500},
+      {"64 by 65", 64, 65, 0.5, 1500},
+      {"65 by 64", 65, 64, 0.5, 1500},
+      {"three words each way", 150, 140, 0.2, 800},
+  };
+  for (const Shape& shape : shapes) {
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", code " << int{code});
+      PresenceAbsenceMatrix m = reference::RandomMatrix(shape.n, shape.c, shape.fill, 40 + code);
+      if (shape.n == 2 && shape.c == 2) m = MakeMatrix({{0, 1}, {1, 0}});
+      StatisticState bitwise;
+      StatisticState literal;
+      FromScratch(bitwise, code, m);
+      FromScratch(literal, code, m);
+      detail::MatrixBits bits(m, detail::BitsLayoutFor(code));
+      UniformGenerator g;
+      g.Reset(code + 3);
+      for (int flips = 0; flips < shape.flips;) {
+        const std::int32_t r1 = g.DrawIndex(shape.n), r2 = g.DrawIndex(shape.n);
+        const std::int32_t c1 = g.DrawIndex(shape.c), c2 = g.DrawIndex(shape.c);
+        if (r1 == r2 || c1 == c2) continue;
+        if (((m(r1, c1) + m(r2, c2)) ^ (m(r1, c2) + m(r2, c1))) != 2) continue;
+        Flip(m, r1, r2, c1, c2);
+        bits.Flip(r1, r2, c1, c2);
+        ++flips;
+        ASSERT_EQ(detail::UpdateAfterFlip(bitwise, code, m, bits, shape.n, shape.c, r1, r2, c1, c2),
+                  detail::UpdateStepByStep(literal, code, m, shape.n, shape.c, r1, r2, c1, c2))
+            << "flip " << flips;
+        ASSERT_EQ(bitwise.LastValue, literal.LastValue);
+        if (flips % 100 == 0 || flips == shape.flips) {
+          ASSERT_EQ(bitwise.CScore.SharedSites, literal.CScore.SharedSites) << "flip " << flips;
+          ASSERT_EQ(bitwise.Checkerboards.SharedSites, literal.Checkerboards.SharedSites);
+          ASSERT_EQ(bitwise.Combinations.ColumnDistances, literal.Combinations.ColumnDistances);
+          ASSERT_EQ(bitwise.CScore.Value, literal.CScore.Value);
+        }
+      }
+      ASSERT_EQ(bitwise.LastValue, reference::Statistic(code, m));
+      // The sets still mirror the matrix, cell by cell.
+      for (std::int32_t i = 1; i <= shape.n; ++i)
+        for (std::int32_t k = 1; k <= shape.c; ++k) {
+          const bool byColumn = code != kCombinations;
+          const std::int32_t set = byColumn ? k : i;
+          const std::int32_t member = (byColumn ? i : k) - 1;
+          const std::uint64_t word = bits.Set(set)[static_cast<std::size_t>(member / 64)];
+          ASSERT_EQ((word >> (member % 64)) & 1u, m(i, k)) << i << "," << k;
+        }
+    }
+  }
+}
+
+// Near the 32-bit limits the bit-set update of the C-Score also goes step by
+// step, with the same overflow error in the same place.
+TEST(Statistic, BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult) {
+  for (std::int32_t start : {kMax - 4, kMax - 5}) {
+    SCOPED_TRACE(start);
+    PresenceAbsenceMatrix m = WorkedExample();
+    StatisticState state;
+    FromScratch(state, kCScore, m);
+    detail::MatrixBits bits(m, detail::BitsLayoutFor(kCScore));
+    state.CScore.Value = start;
+    Flip(m, 1, 2, 1, 2);
+    bits.Flip(1, 2, 1, 2);
+    std::int32_t result = 0;
+    const std::int64_t error = ErrorOf(
+        [&] { result = detail::UpdateAfterFlip(state, kCScore, m, bits, 3, 4, 1, 2, 1, 2); });
+    EXPECT_EQ(error, start == kMax - 4 ? std::int64_t{kErrOverflow} : 0);
+    if (error == 0) {
+      EXPECT_EQ(result, start + 1);
+    }
+  }
+}
+
 TEST(Statistic, ThreeStatisticsKeepTheirOwnTables) {
   PresenceAbsenceMatrix m = reference::RandomMatrix(8, 9, 0.5, 21);
   StatisticState state;
