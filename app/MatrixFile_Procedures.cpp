@@ -146,6 +146,16 @@ MatrixTextFile ParseMatrixText(QStringView text) {
   const QChar separator = MatrixFileSeparator(first);
   const qint64 cols = first.count(separator);
 
+  // The fields other than "0" are counted on the way, so that the store is
+  // sized once instead of growing cell by cell.
+  std::size_t storedFields = 0;
+  auto countStored = [&](QStringView fields) {
+    ForEachField(fields, separator, [&](std::int32_t, QStringView field) {
+      if (field != u"0") ++storedFields;
+    });
+  };
+  countStored(first);
+
   // Species lines run from the second line to the first one holding neither
   // "0" nor "1", or to the end of the file.
   QStringView line;
@@ -157,6 +167,7 @@ MatrixTextFile ParseMatrixText(QStringView text) {
   do {
     if (!HoldsZeroOrOne(line)) break;
     ++rows;
+    countStored(line);
   } while (lines.Next(line));
 
   if (rows < kFewestCount || rows > kMostCount) {
@@ -171,6 +182,7 @@ MatrixTextFile ParseMatrixText(QStringView text) {
   // Field k of line i becomes cell (i, k); this is the cutting of SplitLine,
   // without building a store per line. The many "1" cells share one text.
   const QString one = QStringLiteral("1");
+  file.Cells.Reserve(storedFields);
   LineReader again(text);
   for (std::int32_t i = 0; i <= rows; ++i) {
     again.Next(line);
@@ -306,8 +318,7 @@ void SaveMatrixFile(frmMain& main) {
     const QString path = MatrixSavePath(chosen);
     if (path.isEmpty()) return;
 
-    SparseArray cells;
-    cells.Equals(main.grd1->GetMatrix());
+    const SparseArray cells = main.grd1->GetMatrix();
     // The counts are taken before the file is created, so that boxes that
     // hold no count cannot leave an existing file emptied.
     const std::optional<std::int32_t> rows = DimensionBoxCount(main.txtRows->text());

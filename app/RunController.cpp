@@ -41,11 +41,20 @@ void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
 }  // namespace
 
 void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner) {
-  const QStringList keys = snapshot.sKeys();
-  for (const QString& key : keys) {
-    const auto rowColumn = snapshot.RowColumn(key);
-    const std::int32_t r = rowColumn[1];
-    const std::int32_t c = rowColumn[2];
+  // Usually every data cell passes; writing back every trimmed text in key
+  // order then keeps the key order, which RewriteCells does in one pass.
+  bool allPass = true;
+  snapshot.ForEachCell([&](std::int32_t r, std::int32_t c, const QString& text) {
+    if (allPass && r > 0 && c > 0 && TrimBlanks(text) != QLatin1String("1")) allPass = false;
+  });
+  if (allPass) {
+    snapshot.RewriteCells(
+        [](std::int32_t, std::int32_t, const QString& text) { return TrimBlanks(text); });
+    return;
+  }
+  // Cell by cell, so the store is left as the walk leaves it at the first
+  // failing cell. The positions are taken first: every cell is written back.
+  for (const auto& [r, c] : snapshot.CellPositions()) {
     snapshot.sValue(r, c, TrimBlanks(snapshot.sValue(r, c)));
     if (r > 0 && c > 0 && snapshot.sValue(r, c) != QLatin1String("1")) {
       ShowError(messages, owner,
@@ -71,11 +80,9 @@ void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
 
 PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot) {
   PresenceAbsenceMatrix matrix(snapshot.Rows(), snapshot.Cols());
-  const QStringList keys = snapshot.sKeys();
-  for (const QString& key : keys) {
-    const auto rowColumn = snapshot.RowColumn(key);
-    if (rowColumn[1] > 0 && rowColumn[2] > 0) matrix.Set(rowColumn[1], rowColumn[2], 1);
-  }
+  snapshot.ForEachCell([&](std::int32_t r, std::int32_t c, const QString&) {
+    if (r > 0 && c > 0) matrix.Set(r, c, 1);
+  });
   return matrix;
 }
 
@@ -104,8 +111,8 @@ void RunFromMainWindow(frmMain& main) {
   std::unique_ptr<frmProgress> progress;
   try {
     main.setCursor(Qt::WaitCursor);
-    SparseArray snapshot;
-    snapshot.Equals(main.grd1->GetMatrix());
+    // GetMatrix already hands out a store of the caller's own.
+    SparseArray snapshot = main.grd1->GetMatrix();
     ValidateMatrix(snapshot, platform.Messages, &main);
     CheckRunDimensions(snapshot, main.txtRows->text(), main.txtCols->text(), platform.Messages,
                        &main);

@@ -468,8 +468,7 @@ void frmMain::GridResize() {
     const std::int32_t rows = BoxToLong(txtRows->text());
     const std::int32_t cols = BoxToLong(txtCols->text());
     grd1->ResizeMatrix(rows, cols);
-    SparseArray cells;
-    cells.Equals(grd1->GetMatrix());
+    SparseArray cells = grd1->GetMatrix();
     const std::int32_t newRows = grd1->Rows();
     for (std::int32_t i = oldRows + 1; i <= newRows; ++i) {
       cells.sValue(i, 0, QStringLiteral("Sp%1").arg(i));

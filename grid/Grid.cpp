@@ -260,21 +260,15 @@ SparseArray Grid::GetMatrix() {
 
 void Grid::SetMatrix(const SparseArray& sry1, std::int32_t l1, std::int32_t l2) {
   SyncLayout();
-  const QStringList newKeys = sry1.sKeys();
   // Refuse a shift out of range before anything changes.
-  for (const QString& key : newKeys) {
-    const auto rc = sry1.RowColumn(key);
-    Add32(rc[1], l1);
-    Add32(rc[2], l2);
+  if (l1 != 0 || l2 != 0) {
+    sry1.ForEachCell([&](std::int32_t r, std::int32_t c, const QString&) {
+      Add32(r, l1);
+      Add32(c, l2);
+    });
   }
-  for (const QString& key : mMatrix.sKeys()) {
-    const auto rc = mMatrix.RowColumn(key);
-    if (rc[1] >= l1 && rc[2] >= l2) mMatrix.sValue(rc[1], rc[2], QStringLiteral("0"));
-  }
-  for (const QString& key : newKeys) {
-    const auto rc = sry1.RowColumn(key);
-    mMatrix.sValue(rc[1] + l1, rc[2] + l2, sry1.sValue(rc[1], rc[2]));
-  }
+  mMatrix.RemoveCellsWhere([&](std::int32_t r, std::int32_t c) { return r >= l1 && c >= l2; });
+  mMatrix.WriteCells(sry1, l1, l2);
   txt1->setText(GetText(mTextRow, mTextCol));
   PrintMatrix(mTextRow, mTextCol, 0, false);
   EditHeaders(mEditHeaders);
@@ -287,11 +281,9 @@ void Grid::ResizeMatrix(std::int32_t l1, std::int32_t l2) {
   const std::int32_t colCount = Add32(l2, 1);
   mRowCount = rowCount;
   mColCount = colCount;
-  SparseArray kept;
-  for (const QString& key : mMatrix.sKeys()) {
-    const auto rc = mMatrix.RowColumn(key);
-    if (rc[1] <= l1 && rc[2] <= l2) kept.sValue(rc[1], rc[2], mMatrix.sValue(rc[1], rc[2]));
-  }
+  // Only the cells of kept are read, in its key order; its counts serve no one.
+  SparseArray kept(mMatrix);
+  kept.RemoveCellsWhere([&](std::int32_t r, std::int32_t c) { return r > l1 || c > l2; });
   UserControl_Resize();
   SetMatrix(kept, 0, 0);
 }

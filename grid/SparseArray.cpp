@@ -108,6 +108,49 @@ constexpr std::uint32_t SlotFingerprint(std::uint64_t slot) {
 
 }  // namespace
 
+const QString& SparseArray::OneText() {
+  static const QString one = QStringLiteral("1");
+  return one;
+}
+
+std::uint32_t SparseArray::StoreText(const QString& text) {
+  if (text.size() == 1 && text.at(0) == u'1') return kOneText;
+  if (!mFreeTexts.empty()) {
+    const std::uint32_t index = mFreeTexts.back();
+    mFreeTexts.pop_back();
+    mTexts[index] = text;
+    return index;
+  }
+  if (mTexts.size() >= kDeadCell) RaiseError(kErrOutOfMemory);
+  mTexts.push_back(text);
+  return static_cast<std::uint32_t>(mTexts.size() - 1);
+}
+
+void SparseArray::Kill(Cell& cell) {
+  if (cell.Text != kOneText) {
+    mTexts[cell.Text] = QString();
+    mFreeTexts.push_back(cell.Text);
+  }
+  cell.Text = kDeadCell;
+}
+
+bool SparseArray::Rewrite(Cell& cell, QString text) {
+  if (detail::IsZeroText(text)) {
+    mRowCount.Add(cell.Row, -1);
+    mColCount.Add(cell.Col, -1);
+    EraseSlot(FindSlot(cell.Row, cell.Col));
+    Kill(cell);
+    return false;
+  }
+  const std::uint32_t newText = StoreText(text);
+  if (cell.Text != kOneText) {
+    mTexts[cell.Text] = QString();
+    mFreeTexts.push_back(cell.Text);
+  }
+  cell.Text = newText;
+  return true;
+}
+
 SparseArray::Probe SparseArray::ProbeFor(std::int32_t row, std::int32_t col) const {
   const auto ucol = static_cast<std::uint32_t>(col);
   const std::uint64_t block =
@@ -163,7 +206,8 @@ void SparseArray::EraseSlot(std::size_t slot) {
 void SparseArray::Rehash(std::size_t slotCount) {
   mSlots.assign(slotCount, kEmptySlot);
   for (std::size_t i = 0; i < mCells.size(); ++i) {
-    if (mLive[i] != 0) InsertIndex(mCells[i].Row, mCells[i].Col, static_cast<std::uint32_t>(i));
+    const Cell& cell = mCells[i];
+    if (cell.Text != kDeadCell) InsertIndex(cell.Row, cell.Col, static_cast<std::uint32_t>(i));
   }
 }
 
@@ -176,39 +220,97 @@ bool SparseArray::GrowIfNeeded() {
   return true;
 }
 
-void SparseArray::CompactIfSparse() {
-  const std::size_t dead = mCells.size() - mLiveCount;
-  if (dead <= 64 || dead <= mLiveCount) return;
+std::size_t SparseArray::SlotCountFor(std::size_t cellCount) const {
+  std::size_t slotCount = 64;
+  while (cellCount * 2 > slotCount) slotCount *= 2;
+  return slotCount;
+}
+
+void SparseArray::CopyIndexFrom(const SparseArray& from) {
+  // Slots depend only on a cell's position and the table's size, so the
+  // source's table serves once its cell indices are renumbered past its dead
+  // cells. A table much larger than needed is rebuilt instead.
+  if (from.mSlots.size() > 2 * SlotCountFor(mLiveCount)) {
+    Rehash(SlotCountFor(mLiveCount));
+    return;
+  }
+  mSlots = from.mSlots;
+  if (from.mCells.size() == from.mLiveCount) return;
+  std::vector<std::uint32_t> newIndex(from.mCells.size());
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < from.mCells.size(); ++i) {
+    newIndex[i] = next;
+    next += from.mCells[i].Text != kDeadCell ? 1 : 0;
+  }
+  for (std::uint64_t& slot : mSlots) {
+    if (slot != kEmptySlot) slot = PackSlot(SlotFingerprint(slot), newIndex[SlotIndex(slot)]);
+  }
+}
+
+void SparseArray::DropDeadCells(std::size_t removed, bool slotsErased) {
+  mLiveCount -= removed;
+  if (mLiveCount == 0) {
+    mCells.clear();
+    mTexts.clear();
+    mFreeTexts.clear();
+    mSlots.clear();
+    return;
+  }
+  if (slotsErased) {
+    Compact();
+    return;
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < mCells.size(); ++i) {
-    if (mLive[i] == 0) continue;
-    if (kept != i) mCells[kept] = std::move(mCells[i]);
+    if (mCells[i].Text == kDeadCell) continue;
+    if (kept != i) mCells[kept] = mCells[i];
     ++kept;
   }
   mCells.shrink(kept);
-  mLive.assign(kept, 1);
-  Rehash(mSlots.size());
+  Rehash(SlotCountFor(mLiveCount));
 }
 
-void SparseArray::CellPages::push_back(Cell cell) {
-  if ((mSize >> kPageBits) == mPages.size()) {
-    mPages.push_back(std::make_unique<Cell[]>(kPageMask + 1));
+void SparseArray::CompactIfSparse() {
+  const std::size_t dead = mCells.size() - mLiveCount;
+  if (dead <= 64 || dead <= mLiveCount) return;
+  Compact();
+}
+
+void SparseArray::Compact() {
+  // Every slot names a live cell; renumbering the slots in place keeps each
+  // where it is, which is cheaper than placing every cell again.
+  std::vector<std::uint32_t> newIndex(mCells.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < mCells.size(); ++i) {
+    if (mCells[i].Text == kDeadCell) continue;
+    newIndex[i] = static_cast<std::uint32_t>(kept);
+    if (kept != i) mCells[kept] = mCells[i];
+    ++kept;
   }
-  (*this)[mSize] = std::move(cell);
+  mCells.shrink(kept);
+  for (std::uint64_t& slot : mSlots) {
+    if (slot != kEmptySlot) slot = PackSlot(SlotFingerprint(slot), newIndex[SlotIndex(slot)]);
+  }
+}
+
+void SparseArray::CellPages::push_back(const Cell& cell) {
+  if ((mSize >> kPageBits) == mPages.size()) {
+    // Left uninitialised: a page is touched only as cells are stored.
+    mPages.push_back(std::unique_ptr<Cell[]>(new Cell[kPageMask + 1]));
+  }
+  (*this)[mSize] = cell;
   ++mSize;
 }
 
 void SparseArray::CellPages::shrink(std::size_t count) {
   if (count >= mSize) return;
-  for (std::size_t i = count; i < mSize && (i & kPageMask) != 0; ++i) (*this)[i].Text = QString();
   mPages.resize((count + kPageMask) >> kPageBits);
   mSize = count;
 }
 
-void SparseArray::Append(std::int32_t row, std::int32_t col, const QString& text) {
+void SparseArray::Append(std::int32_t row, std::int32_t col, std::uint32_t text) {
   if (mCells.size() >= 0xFFFFFFF0u) RaiseError(kErrOutOfMemory);
   mCells.push_back(Cell{row, col, text});
-  mLive.push_back(1);
 }
 
 void SparseArray::sValue(std::int32_t lRow, std::int32_t lCol, const QString& s1) {
@@ -224,12 +326,11 @@ void SparseArray::sValue(std::int32_t lRow, std::int32_t lCol, const QString& s1
       --mLiveCount;
     } else {
       // A rewritten cell moves to the end of the key order; counts stay.
-      Append(lRow, lCol, s1);
+      Append(lRow, lCol, StoreText(s1));
       mSlots[slot] = PackSlot(SlotFingerprint(mSlots[slot]),
                               static_cast<std::uint32_t>(mCells.size() - 1));
     }
-    mLive[oldIndex] = 0;
-    mCells[oldIndex].Text = QString();
+    Kill(mCells[oldIndex]);
     CompactIfSparse();
     return;
   }
@@ -237,7 +338,7 @@ void SparseArray::sValue(std::int32_t lRow, std::int32_t lCol, const QString& s1
   mRowCount.Add(lRow, 1);
   mColCount.Add(lCol, 1);
   const bool rebuilt = GrowIfNeeded();
-  Append(lRow, lCol, s1);
+  Append(lRow, lCol, StoreText(s1));
   ++mLiveCount;
   const auto index = static_cast<std::uint32_t>(mCells.size() - 1);
   if (rebuilt || emptySlot == kNotFound) {
@@ -250,22 +351,22 @@ void SparseArray::sValue(std::int32_t lRow, std::int32_t lCol, const QString& s1
 QString SparseArray::sValue(std::int32_t lRow, std::int32_t lCol) const {
   const std::size_t slot = FindSlot(lRow, lCol);
   if (slot == kNotFound) return QStringLiteral("0");
-  return mCells[SlotIndex(mSlots[slot])].Text;
+  return TextOf(mCells[SlotIndex(mSlots[slot])]);
 }
 
 std::int32_t SparseArray::Rows() const {
   std::int32_t largest = 0;
-  for (std::size_t i = 0; i < mCells.size(); ++i) {
-    if (mLive[i] != 0 && mCells[i].Row > largest) largest = mCells[i].Row;
-  }
+  ForEachCell([&](std::int32_t row, std::int32_t, const QString&) {
+    if (row > largest) largest = row;
+  });
   return largest;
 }
 
 std::int32_t SparseArray::Cols() const {
   std::int32_t largest = 0;
-  for (std::size_t i = 0; i < mCells.size(); ++i) {
-    if (mLive[i] != 0 && mCells[i].Col > largest) largest = mCells[i].Col;
-  }
+  ForEachCell([&](std::int32_t, std::int32_t col, const QString&) {
+    if (col > largest) largest = col;
+  });
   return largest;
 }
 
@@ -275,26 +376,97 @@ void SparseArray::Equals(const SparseArray& sry1) {
   mLiveCount = 0;
   mRowCount.RemoveAll();
   mColCount.RemoveAll();
+  // The cells keep their text references, so the text table is copied whole.
+  mTexts = sry1.mTexts;
+  mFreeTexts = sry1.mFreeTexts;
   for (std::size_t i = 0; i < sry1.mCells.size(); ++i) {
-    if (sry1.mLive[i] == 0) continue;
     const Cell& cell = sry1.mCells[i];
+    if (cell.Text == kDeadCell) continue;
     mCells.push_back(cell);
     mRowCount.Add(cell.Row, 1);
     mColCount.Add(cell.Col, 1);
   }
   mLiveCount = mCells.size();
-  mLive.assign(mLiveCount, 1);
-  std::size_t slotCount = 64;
-  while (mLiveCount * 2 > slotCount) slotCount *= 2;
-  Rehash(slotCount);
+  CopyIndexFrom(sry1);
+}
+
+void SparseArray::WriteCells(const SparseArray& from, std::int32_t rowOffset,
+                             std::int32_t colOffset) {
+  if (&from == this) {
+    if (mLiveCount == 0) return;
+    const SparseArray copy(from);
+    WriteCells(copy, rowOffset, colOffset);
+    return;
+  }
+  if (rowOffset != 0 || colOffset != 0) {
+    from.ForEachCell([&](std::int32_t row, std::int32_t col, const QString&) {
+      std::int32_t shifted = 0;
+      if (__builtin_add_overflow(row, rowOffset, &shifted) ||
+          __builtin_add_overflow(col, colOffset, &shifted)) {
+        RaiseError(kErrOverflow);
+      }
+    });
+  }
+  if (mLiveCount != 0) {
+    from.ForEachCell([&](std::int32_t row, std::int32_t col, const QString& text) {
+      sValue(row + rowOffset, col + colOffset, text);
+    });
+    return;
+  }
+  // Nothing is stored, so every write stores a new cell at the end of the key
+  // order: the cells are copied with their text references and the table is
+  // built once instead of growing cell by cell.
+  mCells.clear();
+  try {
+    mTexts = from.mTexts;
+    mFreeTexts = from.mFreeTexts;
+    for (std::size_t i = 0; i < from.mCells.size(); ++i) {
+      const Cell& cell = from.mCells[i];
+      if (cell.Text == kDeadCell) continue;
+      const std::int32_t row = cell.Row + rowOffset;
+      const std::int32_t col = cell.Col + colOffset;
+      mRowCount.Add(row, 1);
+      mColCount.Add(col, 1);
+      mCells.push_back(Cell{row, col, cell.Text});
+    }
+    mLiveCount = mCells.size();
+    if (rowOffset == 0 && colOffset == 0) {
+      CopyIndexFrom(from);
+    } else {
+      Rehash(SlotCountFor(mLiveCount));
+    }
+  } catch (...) {
+    // Out of memory: leave an empty store that still works rather than cells
+    // the table does not know.
+    mCells.clear();
+    mTexts.clear();
+    mFreeTexts.clear();
+    mSlots.clear();
+    mLiveCount = 0;
+    throw;
+  }
+}
+
+void SparseArray::Reserve(std::size_t cellCount) {
+  const std::size_t slotCount = SlotCountFor(cellCount);
+  if (slotCount > mSlots.size()) Rehash(slotCount);
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> SparseArray::CellPositions() const {
+  std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+  positions.reserve(mLiveCount);
+  ForEachCell([&](std::int32_t row, std::int32_t col, const QString&) {
+    positions.emplace_back(row, col);
+  });
+  return positions;
 }
 
 QStringList SparseArray::sKeys() const {
   QStringList keys;
   keys.reserve(static_cast<qsizetype>(mLiveCount));
-  for (std::size_t i = 0; i < mCells.size(); ++i) {
-    if (mLive[i] != 0) keys.append(detail::CellKey(mCells[i].Row, mCells[i].Col));
-  }
+  ForEachCell([&](std::int32_t row, std::int32_t col, const QString&) {
+    keys.append(detail::CellKey(row, col));
+  });
   return keys;
 }
 

@@ -2,6 +2,7 @@
 
 #include "FakePlatform.h"
 #include "Grid.h"
+#include "RunController.h"
 #include "frmMain.h"
 
 #include <QDir>
@@ -347,6 +348,25 @@ TEST_F(MatrixFileWindowTest, OpensALargeMatrix) {
   EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Large [2000x2000]");
   EXPECT_EQ(main->grd1->GetText(kSize, kSize), QString(lastCell));
   EXPECT_EQ(main->grd1->GetText(kSize, 0), "Sp2000");
+
+  // What a Run and a save do with the same grid.
+  timer.restart();
+  SparseArray snapshot = main->grd1->GetMatrix();
+  const qint64 copy = timer.restart();
+  ValidateMatrix(snapshot, fake.Messages, main.get());
+  const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot);
+  const qint64 check = timer.restart();
+  Save(PathOf("Saved"));
+  const qint64 save = timer.elapsed();
+  std::printf("The same grid: copied in %lld ms, validated and built for a Run in %lld ms, saved "
+              "in %lld ms\n",
+              static_cast<long long>(copy), static_cast<long long>(check),
+              static_cast<long long>(save));
+  EXPECT_TRUE(fake.Messages.Calls.empty());
+  EXPECT_EQ(observed.Rows(), kSize);
+  EXPECT_EQ(observed.Cols(), kSize);
+  // The file was written in the program's own format, so it comes back whole.
+  EXPECT_EQ(ReadFile(PathOf("Saved.txt")), bytes);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace veltu {
@@ -92,6 +93,72 @@ TEST(ValidateMatrix, TrimsEveryCellInPlace) {
   EXPECT_EQ(snapshot.sValue(1, 1), "1");
   // A header that trims to "0" is no longer stored.
   EXPECT_EQ(snapshot.sKeys().size(), 2);
+}
+
+// What a snapshot looks like from outside: the cells in key order with their
+// texts, and the row and column counts.
+struct SnapshotState {
+  QStringList keys;
+  QStringList texts;
+  std::vector<std::pair<std::int32_t, std::int32_t>> rowCounts;
+  std::vector<std::pair<std::int32_t, std::int32_t>> colCounts;
+  bool operator==(const SnapshotState&) const = default;
+};
+
+SnapshotState StateOf(const SparseArray& snapshot) {
+  SnapshotState state;
+  state.keys = snapshot.sKeys();
+  for (const QString& key : state.keys) {
+    const auto rc = snapshot.RowColumn(key);
+    state.texts << snapshot.sValue(rc[1], rc[2]);
+  }
+  for (std::int32_t row : snapshot.RowCount().Keys())
+    state.rowCounts.emplace_back(row, snapshot.RowCount().Item(row));
+  for (std::int32_t col : snapshot.ColCount().Keys())
+    state.colCounts.emplace_back(col, snapshot.ColCount().Item(col));
+  return state;
+}
+
+// Validation written cell by cell through the key texts, stopping at the
+// first failing data cell.
+void ValidateCellByCell(SparseArray& snapshot) {
+  for (const QString& key : snapshot.sKeys()) {
+    const auto rc = snapshot.RowColumn(key);
+    QString text = snapshot.sValue(rc[1], rc[2]);
+    while (text.startsWith(' ')) text.remove(0, 1);
+    while (text.endsWith(' ')) text.chop(1);
+    snapshot.sValue(rc[1], rc[2], text);
+    if (rc[1] > 0 && rc[2] > 0 && snapshot.sValue(rc[1], rc[2]) != "1") return;
+  }
+}
+
+TEST(ValidateMatrix, LeavesTheSnapshotAsWritingBackEachCellInKeyOrderWould) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+  };
+  const Case cases[] = {
+      {"every cell passes, a header trims to 0",
+       {{0, 0, "Species"}, {1, 1, " 1"}, {2, 0, " 0 "}, {0, 2, "Site 2 "}, {2, 2, "1"},
+        {1, 0, "Sp1"}, {1, 1, "1 "}, {0, 2, "0"}, {0, 1, "x"}}},
+      {"the first failing cell stops the walk",
+       {{0, 0, " Species"}, {1, 1, "1"}, {0, 1, " 0"}, {2, 2, " 0 "}, {1, 2, " 1"},
+        {2, 0, "Sp2 "}}},
+      {"a failing cell that is not trimmed away",
+       {{1, 1, " 1 "}, {3, 3, " x "}, {0, 0, " Species "}, {2, 2, "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedMessageBoxes messages;
+    SparseArray snapshot = Snapshot(c.cells);
+    SparseArray expected = Snapshot(c.cells);
+    try {
+      ValidateMatrix(snapshot, messages, nullptr);
+    } catch (const VeltuError&) {
+    }
+    ValidateCellByCell(expected);
+    EXPECT_EQ(StateOf(snapshot), StateOf(expected));
+  }
 }
 
 TEST(BuildPresenceAbsenceMatrix, BoundsComeFromTheSnapshotHeadersIncluded) {

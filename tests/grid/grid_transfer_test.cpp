@@ -126,6 +126,25 @@ TEST(GridTransferTest, ResizeMatrixDropsCellsBeyondTheNewSize) {
   EXPECT_EQ(h.grid->Rows(), 30);
 }
 
+TEST(GridTransferTest, ResizeMatrixKeepsTheKeyOrderOfTheCellsItKeeps) {
+  GridHarness h(20, 20);
+  SparseArray start;
+  start.sValue(5, 5, "a");
+  start.sValue(1, 1, "1");
+  start.sValue(30, 2, "beyond");
+  start.sValue(0, 3, "Site3");
+  start.sValue(2, 40, "beyond");
+  start.sValue(4, 0, "Sp4");
+  start.sValue(5, 5, "b");  // rewritten: moves to the end
+  h.grid->SetMatrix(start, 0, 0);
+  EXPECT_EQ(h.grid->GetMatrix().sKeys(), (QStringList{"30,2", "0,3", "2,40", "4,0", "5,5", "1,1"}));
+
+  h.grid->ResizeMatrix(10, 10);
+  // Cell (1, 1) becomes the edit cell and, stored, is committed again last.
+  EXPECT_EQ(h.grid->GetMatrix().sKeys(), (QStringList{"0,3", "4,0", "5,5", "1,1"}));
+  EXPECT_EQ(h.grid->GetText(5, 5), "b");
+}
+
 TEST(GridTransferTest, ResizeMatrixLoadsTheEditorWithCellOneOne) {
   GridHarness h(20, 20);
   SparseArray start = DefaultMatrix(20, 20);

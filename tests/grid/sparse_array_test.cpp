@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <tuple>
 #include <utility>
 
 namespace veltu {
@@ -235,6 +236,215 @@ TEST(SparseArrayTest, AgreesWithANaiveModelOverRandomEdits) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Everything a caller can see of a store, read through the key texts: the
+// cells in key order with their texts, and both count dictionaries in order.
+struct Observed {
+  std::vector<std::tuple<std::int32_t, std::int32_t, QString>> cells;
+  std::vector<std::pair<std::int32_t, std::int32_t>> rowCounts;
+  std::vector<std::pair<std::int32_t, std::int32_t>> colCounts;
+  bool operator==(const Observed&) const = default;
+};
+
+Observed Observe(const SparseArray& sry) {
+  Observed seen;
+  for (const QString& key : sry.sKeys()) {
+    const auto rc = sry.RowColumn(key);
+    seen.cells.emplace_back(rc[1], rc[2], sry.sValue(rc[1], rc[2]));
+  }
+  for (std::int32_t row : sry.RowCount().Keys())
+    seen.rowCounts.emplace_back(row, sry.RowCount().Item(row));
+  for (std::int32_t col : sry.ColCount().Keys())
+    seen.colCounts.emplace_back(col, sry.ColCount().Item(col));
+  return seen;
+}
+
+// A store after random writes, rewrites and removals, so that it holds dead
+// cells, reused texts and counts at 0.
+SparseArray RandomStore(std::mt19937& rng, int writes) {
+  std::uniform_int_distribution<int> coord(-2, 12);
+  std::uniform_int_distribution<int> textPick(0, 6);
+  const QString texts[] = {"0", "0", "1", "1", "", "x", " 1 "};
+  SparseArray sry;
+  for (int i = 0; i < writes; ++i) sry.sValue(coord(rng), coord(rng), texts[textPick(rng)]);
+  return sry;
+}
+
+// The cell walks must list what sKeys and RowColumn list, in the same order,
+// after any mix of edits.
+TEST(SparseArrayTest, CellWalksAgreeWithTheKeys) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const SparseArray sry = RandomStore(rng, round * 3);
+    const Observed seen = Observe(sry);
+    std::vector<std::tuple<std::int32_t, std::int32_t, QString>> walked;
+    sry.ForEachCell([&](std::int32_t r, std::int32_t c, const QString& text) {
+      walked.emplace_back(r, c, text);
+    });
+    ASSERT_EQ(walked, seen.cells);
+    std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+    for (const auto& [r, c, text] : seen.cells) positions.emplace_back(r, c);
+    ASSERT_EQ(sry.CellPositions(), positions);
+    ASSERT_EQ(sry.CellCount(), static_cast<std::int32_t>(seen.cells.size()));
+  }
+}
+
+TEST(SparseArrayTest, CellPositionsAreACopyTakenAtTheCall) {
+  SparseArray sry;
+  sry.sValue(1, 1, "a");
+  sry.sValue(2, 2, "b");
+  const auto positions = sry.CellPositions();
+  for (const auto& [r, c] : positions) sry.sValue(r, c, "0");
+  EXPECT_EQ(positions, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(sry.CellCount(), 0);
+}
+
+// The bulk edits against the same edits made cell by cell; both stores must
+// then look alike and go on behaving alike under further writes.
+void ExpectSameAfterMoreEdits(SparseArray& bulk, SparseArray& single, std::mt19937& rng) {
+  ASSERT_EQ(Observe(bulk), Observe(single));
+  std::uniform_int_distribution<int> coord(-2, 14);
+  std::uniform_int_distribution<int> textPick(0, 3);
+  const QString texts[] = {"0", "1", "y", ""};
+  for (int i = 0; i < 60; ++i) {
+    const int r = coord(rng), c = coord(rng);
+    const QString& text = texts[textPick(rng)];
+    bulk.sValue(r, c, text);
+    single.sValue(r, c, text);
+    ASSERT_EQ(bulk.sValue(c, r), single.sValue(c, r));
+  }
+  ASSERT_EQ(Observe(bulk), Observe(single));
+}
+
+TEST(SparseArrayTest, RemoveCellsWhereIsWritingZeroToEachInKeyOrder) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> bound(-3, 13);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // Both start from the same edits, so both hold the same dead cells.
+    std::mt19937 again(round);
+    SparseArray bulk = RandomStore(again, round % 60);
+    again.seed(round);
+    SparseArray single = RandomStore(again, round % 60);
+    const int minRow = bound(rng), minCol = bound(rng);
+    auto remove = [&](std::int32_t r, std::int32_t c) { return r >= minRow && c >= minCol; };
+    bulk.RemoveCellsWhere(remove);
+    for (const auto& [r, c] : single.CellPositions()) {
+      if (remove(r, c)) single.sValue(r, c, "0");
+    }
+    ExpectSameAfterMoreEdits(bulk, single, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SparseArrayTest, RewriteCellsIsWritingEachInKeyOrder) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::mt19937 again(round);
+    SparseArray bulk = RandomStore(again, round % 80);
+    again.seed(round);
+    SparseArray single = RandomStore(again, round % 80);
+    // Trims, turns some cells to "0" and rewrites others with their own text.
+    auto newText = [](std::int32_t r, std::int32_t c, const QString& text) {
+      if ((r + c) % 5 == 0) return QString("0");
+      if ((r * c) % 3 == 0) return QString(text);
+      return text.trimmed();
+    };
+    bulk.RewriteCells(newText);
+    for (const auto& [r, c] : single.CellPositions())
+      single.sValue(r, c, newText(r, c, single.sValue(r, c)));
+    ExpectSameAfterMoreEdits(bulk, single, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SparseArrayTest, WriteCellsIsWritingEachInKeyOrder) {
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> offset(-2, 2);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::mt19937 again(round);
+    const SparseArray from = RandomStore(again, (round * 7) % 90);
+    std::mt19937 target(round + 1000);
+    // Every third target is emptied first, as SetMatrix empties the grid,
+    // leaving counts at 0 behind.
+    SparseArray bulk = RandomStore(target, round % 40);
+    target.seed(round + 1000);
+    SparseArray single = RandomStore(target, round % 40);
+    if (round % 3 == 0) {
+      bulk.RemoveCellsWhere([](std::int32_t, std::int32_t) { return true; });
+      single.RemoveCellsWhere([](std::int32_t, std::int32_t) { return true; });
+    }
+    const int rowOffset = round % 2 == 0 ? 0 : offset(rng);
+    const int colOffset = round % 2 == 0 ? 0 : offset(rng);
+    bulk.WriteCells(from, rowOffset, colOffset);
+    from.ForEachCell([&](std::int32_t r, std::int32_t c, const QString& text) {
+      single.sValue(r + rowOffset, c + colOffset, text);
+    });
+    ExpectSameAfterMoreEdits(bulk, single, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SparseArrayTest, WriteCellsRefusesAShiftOutOfRangeBeforeAnyChange) {
+  SparseArray from;
+  from.sValue(1, 1, "a");
+  from.sValue(INT32_MAX, 0, "edge");
+  SparseArray into;
+  into.sValue(5, 5, "kept");
+  const Observed before = Observe(into);
+  try {
+    into.WriteCells(from, 1, 0);
+    FAIL() << "no overflow";
+  } catch (const VeltuError& e) {
+    EXPECT_EQ(e.Number(), kErrOverflow);
+  }
+  EXPECT_EQ(Observe(into), before);
+}
+
+TEST(SparseArrayTest, WriteCellsFromItselfWritesTheCellsAsTheyWere) {
+  SparseArray sry;
+  sry.sValue(1, 1, "a");
+  sry.sValue(1, 2, "b");
+  sry.WriteCells(sry, 0, 1);
+  EXPECT_EQ(sry.sKeys(), (QStringList{"1,1", "1,2", "1,3"}));
+  EXPECT_EQ(sry.sValue(1, 2), "a");
+  EXPECT_EQ(sry.sValue(1, 3), "b");
+}
+
+TEST(SparseArrayTest, EqualsOfAStoreWithDeadCellsFindsEveryCell) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    std::mt19937 again(round);
+    const SparseArray source = RandomStore(again, 40 + round * 5);
+    SparseArray copy;
+    copy.sValue(99, 99, "old");
+    copy.Equals(source);
+    again.seed(round);
+    SparseArray rebuilt;
+    SparseArray fromScratch = RandomStore(again, 40 + round * 5);
+    // A copy rebuilds its counts from its cells, so compare with cell-by-cell writes.
+    fromScratch.ForEachCell([&](std::int32_t r, std::int32_t c, const QString& text) {
+      rebuilt.sValue(r, c, text);
+    });
+    ExpectSameAfterMoreEdits(copy, rebuilt, rng);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SparseArrayTest, ReserveChangesNothingVisible) {
+  std::mt19937 rng(19);
+  SparseArray sry = RandomStore(rng, 50);
+  const Observed before = Observe(sry);
+  sry.Reserve(100000);
+  EXPECT_EQ(Observe(sry), before);
+  std::mt19937 again(19);
+  SparseArray single = RandomStore(again, 50);
+  ExpectSameAfterMoreEdits(sry, single, rng);
 }
 
 }  // namespace
