@@ -3,6 +3,7 @@
 #include "CheckedMath.h"
 #include "Comdlg_Function.h"
 #include "Grid.h"
+#include "NumberText.h"
 #include "frmMain.h"
 #include "platform/Platform.h"
 
@@ -256,13 +257,8 @@ QString MatrixSavePath(const QString& chosen) {
 }
 
 std::optional<std::int32_t> DimensionBoxCount(const QString& text) {
-  const QString trimmed = text.trimmed();
-  bool ok = false;
-  // The boxes are written with "." as the decimal point, whatever the locale.
-  const double value = QLocale::c().toDouble(trimmed, &ok);
-  if (!ok) return std::nullopt;
   try {
-    return ToInt32(value);
+    return DimensionFromText(text);
   } catch (const VeltuError&) {
     return std::nullopt;
   }

@@ -1,5 +1,8 @@
 #include "NumberText.h"
 
+#include "CheckedMath.h"
+#include "VeltuError.h"
+
 #include <QByteArray>
 #include <charconv>
 #include <cmath>
@@ -53,6 +56,21 @@ QString DefaultNumberText(double value) {
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   // The exponent form is written with a capital E, as in 1E-05.
   return QString::fromLatin1(buffer, result.ptr - buffer).toUpper();
+}
+
+std::int32_t DimensionFromText(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if (!ok) RaiseError(kErrTypeMismatch);
+  return ToInt32(value);
+}
+
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first] == QLatin1Char(' ')) ++first;
+  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
 }
 
 }  // namespace veltu

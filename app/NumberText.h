@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace veltu {
 
 // The number at the start of a text: leading blanks are skipped, then an
@@ -17,5 +19,14 @@ double LeadingNumber(const QString& text);
 // 0.1 + 0.2 -> "0.3"); very large or very small magnitudes use an exponent
 // ("1e+15"). The decimal separator is ".", the one that LeadingNumber reads.
 QString DefaultNumberText(double value);
+
+// The text of a dimension box (the number of species or sites) as a 32-bit
+// integer: the whole text, blanks aside, must be a number ("." as the decimal
+// point), else the type-mismatch error; halves go to the even neighbour and a
+// number outside the range is an overflow error.
+std::int32_t DimensionFromText(const QString& text);
+
+// The text without its leading and trailing blanks (spaces; tabs stay).
+QString TrimBlanks(const QString& text);
 
 }  // namespace veltu

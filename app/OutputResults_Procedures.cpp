@@ -36,15 +36,6 @@ QString DoubleText(double value, const QString& decimalPoint) {
   return WithDecimalPoint(DefaultNumberText(value), decimalPoint);
 }
 
-// Leading and trailing blanks (spaces) removed.
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first] == QLatin1Char(' ')) ++first;
-  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
-}
-
 // Builds the report line by line; every line but the last gets CR LF.
 class ReportWriter {
  public:

@@ -3,6 +3,7 @@
 #include "CheckedMath.h"
 #include "Grid.h"
 #include "Kernel_Procedures.h"
+#include "NumberText.h"
 #include "OutputResults_Procedures.h"
 #include "SparseArray.h"
 #include "VeltuError.h"
@@ -20,19 +21,10 @@ namespace veltu {
 
 namespace {
 
-constexpr std::int64_t kErrTypeMismatch = 13;
 constexpr std::int32_t kDefaultMatricesPerDistribution = 100;
 constexpr std::int32_t kDefaultTestIterations = 10000;
 // The swap chain needs two species and two sites to find a checkerboard.
 constexpr std::int32_t kMinimumDimension = 2;
-
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first] == QLatin1Char(' ')) ++first;
-  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
-}
 
 void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
   messages.Show(owner, text, "Veltu Error", MessageBoxes::Buttons::Ok);
@@ -84,13 +76,6 @@ PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot) {
     if (r > 0 && c > 0) matrix.Set(r, c, 1);
   });
   return matrix;
-}
-
-std::int32_t DimensionFromText(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  if (!ok) RaiseError(kErrTypeMismatch);
-  return ToInt32(value);
 }
 
 void SetRunVariables(RunSettings& settings, const QString& rowsText, const QString& colsText,

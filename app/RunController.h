@@ -30,9 +30,6 @@ void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
 // stored row and column numbers.
 PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot);
 
-// The number in a dimension box as a 32-bit integer, halves to the even
-// neighbour; a text that is not a number is a type mismatch.
-std::int32_t DimensionFromText(const QString& text);
 
 // ProgressCount 0, NumSpecies and NumSites from the dimension boxes, 100
 // matrices per distribution and 10000 iterations where the options dialog left

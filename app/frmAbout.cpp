@@ -1,26 +1,13 @@
 #include "frmAbout.h"
 
+#include "WindowLook.h"
+
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
 namespace veltu {
-
-namespace {
-
-QLabel* WhiteLabel(const QString& text, const QFont& font, QWidget* parent, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
-
-}  // namespace
 
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("About Veltu"));

@@ -1,5 +1,10 @@
 #include "frmAdvanced.h"
 
+#include "CheckedMath.h"
+#include "NumberText.h"
+#include "VeltuError.h"
+#include "WindowLook.h"
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -8,10 +13,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-
-#include "CheckedMath.h"
-#include "NumberText.h"
-#include "VeltuError.h"
 
 namespace veltu {
 
@@ -42,18 +43,6 @@ const QRect kShp1(15, 127, 241, 70);
 // The only dialog left open without owner after a rejected entry, if any.
 QPointer<frmAdvanced> sModelessDialog;
 
-QLabel* Heading(const QString& text, QWidget* parent, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setBold(true);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
 
 QFrame* Group(QWidget* parent, int left, int top) {
   auto* frame = new QFrame(parent);
@@ -106,14 +95,14 @@ frmAdvanced::frmAdvanced(RunSettings& settings, Platform platform, QWidget* owne
   setFont(font);
   mPicture = QPixmap(QStringLiteral(":/pictures/advanced.png"));
 
-  lbl4 = Heading(QStringLiteral("Hypothesis Test"), this, 24, 8);
+  lbl4 = WhiteHeading(QStringLiteral("Hypothesis Test"), this, 24, 8);
   Frame1 = Group(this, 16, 28);
   lbl5 = Caption(QStringLiteral("Number of Iterations:"), Frame1, 16, 8);
   txt3 = Box(QStringLiteral("100000"), Frame1, 168, 8);
   lbl6 = Caption(QStringLiteral("Random Seed:"), Frame1, 16, 40);
   txt4 = Box(QStringLiteral("0"), Frame1, 168, 40);
 
-  lbl3 = Heading(QStringLiteral("Simulated Matrices"), this, 24, 112);
+  lbl3 = WhiteHeading(QStringLiteral("Simulated Matrices"), this, 24, 112);
   fra1 = Group(this, 16, 128);
   lbl1 = Caption(QStringLiteral("Number per Distribution:"), fra1, 16, 8);
   txt1 = Box(QStringLiteral("100"), fra1, 168, 8);

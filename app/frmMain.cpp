@@ -4,9 +4,11 @@
 #include "Grid.h"
 #include "Help_Procedures.h"
 #include "MatrixFile_Procedures.h"
+#include "NumberText.h"
 #include "RunController.h"
 #include "SparseArray.h"
 #include "VeltuError.h"
+#include "WindowLook.h"
 #include "frmAbout.h"
 #include "frmAdvanced.h"
 #include "frmConfirmExit.h"
@@ -49,7 +51,6 @@ const QString kRunTip = QStringLiteral(
     "Click Run to measure error rates, robustness, and bias.   Click Advanced Options for "
     "additional options.");
 
-constexpr std::int64_t kErrTypeMismatch = 13;
 
 // The window's inner area: paints the background picture until it is removed.
 class FormSurface : public QWidget {
@@ -73,15 +74,6 @@ class FormSurface : public QWidget {
   QPixmap mPicture;
 };
 
-// A box text as a 32-bit integer: the whole text must be a number; halves go
-// to the even neighbour and a result outside the range is an overflow.
-std::int32_t BoxToLong(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  if (!ok) RaiseError(kErrTypeMismatch);
-  return ToInt32(value);
-}
-
 // An option button that can be left with none of its group selected.
 void Deselect(QRadioButton* option) {
   if (!option->isChecked()) return;
@@ -98,18 +90,6 @@ void Paint(QWidget* widget, const QColor& color) {
   widget->setAutoFillBackground(true);
 }
 
-QLabel* Heading(QWidget* parent, const QString& text, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  QFont font = label->font();
-  font.setBold(true);
-  label->setFont(font);
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
 
 QFrame* Group(QWidget* parent, const QRect& rect, const QString& tip) {
   auto* frame = new QFrame(parent);
@@ -212,11 +192,11 @@ void frmMain::BuildControls(QWidget* surface) {
   lbl1->setGeometry(40, 15, 609, 25);
   lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  lbl2 = Heading(surface, QStringLiteral("Null Hypothesis"), 40, 291);
-  lbl3 = Heading(surface, QStringLiteral("Alternative Hypothesis"), 40, 435);
-  lbl6 = Heading(surface, QStringLiteral("Hypothesis Test"), 41, 515);
-  lbl4 = Heading(surface, QStringLiteral("Assumptions"), 368, 291);
-  lbl5 = Heading(surface, QStringLiteral("Analysis"), 368, 515);
+  lbl2 = WhiteHeading(QStringLiteral("Null Hypothesis"), surface, 40, 291);
+  lbl3 = WhiteHeading(QStringLiteral("Alternative Hypothesis"), surface, 40, 435);
+  lbl6 = WhiteHeading(QStringLiteral("Hypothesis Test"), surface, 41, 515);
+  lbl4 = WhiteHeading(QStringLiteral("Assumptions"), surface, 368, 291);
+  lbl5 = WhiteHeading(QStringLiteral("Analysis"), surface, 368, 515);
 
   fra2 = Group(surface, nullRect, kNullTip);
   auto option = [](QWidget* parent, const QString& text, const QRect& rect, const QString& tip) {
@@ -465,8 +445,8 @@ void frmMain::GridResize() {
       txtCols->text() != QString::number(grd1->Cols())) {
     const std::int32_t oldRows = grd1->Rows();
     const std::int32_t oldCols = grd1->Cols();
-    const std::int32_t rows = BoxToLong(txtRows->text());
-    const std::int32_t cols = BoxToLong(txtCols->text());
+    const std::int32_t rows = DimensionFromText(txtRows->text());
+    const std::int32_t cols = DimensionFromText(txtCols->text());
     grd1->ResizeMatrix(rows, cols);
     SparseArray cells = grd1->GetMatrix();
     const std::int32_t newRows = grd1->Rows();

@@ -15,6 +15,7 @@ enum ErrorNumber : std::int64_t {
   kErrOutOfMemory = 7,
   kErrSubscriptOutOfRange = 9,
   kErrDivisionByZero = 11,
+  kErrTypeMismatch = 13,        // a text that does not convert to a number
   kErrCancel = 36000,           // the user cancelled a Run
   kErrValidation = 0x80040001,  // a matrix cell failed validation
 };

@@ -18,7 +18,6 @@ namespace veltu {
 
 namespace detail {
 
-constexpr std::int64_t kErrTypeMismatch = 13;
 // The scroll bars' design thickness: 255 twips, 17 pixels at 15 twips per pixel.
 constexpr int kBarThickness = 17;
 

@@ -9,7 +9,6 @@ namespace veltu {
 
 namespace detail {
 
-constexpr std::int64_t kErrTypeMismatch = 13;
 
 inline bool IsZeroText(const QString& s) { return s.size() == 1 && s.at(0) == u'0'; }
 
