@@ -41,13 +41,19 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
     } catch (const VeltuError&) {
     }
   }
-  // The chain's draws come from a copy of the generator's state, put back
-  // when the chain ends, also by an error.
-  SwapStepDraws draws(generator);
+  // The chain draws from a local copy of the generator, so that its state
+  // stays in registers; the copy is put back when the chain ends, also by an
+  // error.
+  UniformGenerator local = generator;
   try {
     for (std::int32_t k = 2; k <= iterations; ++k) {
       std::int32_t r1, r2, c1, c2;
-      draws.Draw(rows, cols, r1, r2, c1, c2);
+      r1 = local.DrawIndex(rows);
+      do r2 = local.DrawIndex(rows);
+      while (r2 == r1);
+      c1 = local.DrawIndex(cols);
+      do c2 = local.DrawIndex(cols);
+      while (c2 == c1);
       std::uint8_t& a1 = chain(r1, c1);
       std::uint8_t& a2 = chain(r2, c2);
       std::uint8_t& b1 = chain(r1, c2);
@@ -70,10 +76,10 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
       equal += s == target ? 1 : 0;
     }
   } catch (...) {
-    draws.Store(generator);
+    generator = local;
     throw;
   }
-  draws.Store(generator);
+  generator = local;
 
   const double n = static_cast<double>(iterations);
   // The number of combinations is small where species avoid each other, so

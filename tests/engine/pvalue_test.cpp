@@ -134,36 +134,6 @@ TEST(PValue, EqualsTheRunAsWrittenOnLargerShapes) {
   }
 }
 
-// The chain's draws, taken several at a time, are those of DrawIndex called
-// in the documented order, redraws included, and leave the generator where
-// those calls would.
-TEST(PValue, SwapStepDrawsEqualTheDrawsOneByOne) {
-  for (auto [rows, cols] : {std::pair{2, 2}, {2, 9}, {9, 2}, {3, 3}, {20, 20}, {200, 7}}) {
-    SCOPED_TRACE(testing::Message() << rows << " x " << cols);
-    UniformGenerator one = Seeded(rows * 100 + cols);
-    UniformGenerator batch = one;
-    SwapStepDraws draws(batch);
-    for (int step = 0; step < 20000; ++step) {
-      const std::int32_t r1 = one.DrawIndex(rows);
-      std::int32_t r2;
-      do r2 = one.DrawIndex(rows);
-      while (r2 == r1);
-      const std::int32_t c1 = one.DrawIndex(cols);
-      std::int32_t c2;
-      do c2 = one.DrawIndex(cols);
-      while (c2 == c1);
-      std::int32_t b1, b2, d1, d2;
-      draws.Draw(rows, cols, b1, b2, d1, d2);
-      ASSERT_EQ(b1, r1) << step;
-      ASSERT_EQ(b2, r2) << step;
-      ASSERT_EQ(d1, c1) << step;
-      ASSERT_EQ(d2, c2) << step;
-    }
-    draws.Store(batch);
-    EXPECT_TRUE(SameStream(batch, one));
-  }
-}
-
 // With no checkerboard anywhere the observed matrix is the only one with its
 // totals: the chain never moves and every statistic equals the observed one.
 TEST(PValue, OnlyMatrixWithItsTotalsGivesOne) {
