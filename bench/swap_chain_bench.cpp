@@ -40,6 +40,27 @@ void BM_PValueChain(benchmark::State& state, std::uint8_t code) {
   state.SetItemsProcessed(state.iterations() * kIterations);
 }
 
+// Steps per second of NextValue alone, the start matrix and the computation
+// from scratch done once outside the timing: the chain's own speed, also on
+// large matrices whose start matrix would otherwise dominate.
+void BM_NextValue(benchmark::State& state, std::uint8_t code) {
+  const auto size = static_cast<std::int32_t>(state.range(0));
+  PresenceAbsenceMatrix m = HalfFilled(size);
+  StatisticState statistics;
+  UniformGenerator generator;
+  generator.Reset(-100);
+  generator.Reseed(1);
+  Statistic(statistics, code, m, size, size, kFromScratch, 0, 0, 0, 0);
+  for (auto _ : state) {
+    std::int32_t value = 0;
+    for (std::int32_t k = 1; k < kIterations; ++k) {
+      value ^= NextValue(statistics, generator, m, size, size, code);
+    }
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations() * (kIterations - 1));
+}
+
 // Only the draws of the steps (r1, r2 with redraws, c1, c2 with redraws), no
 // matrix and no statistic: the speed the chain cannot beat.
 void BM_DrawsOnly(benchmark::State& state) {
@@ -78,6 +99,15 @@ BENCHMARK_CAPTURE(BM_PValueChain, Checkerboards, kCheckerboards)
 BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)
     ->Arg(20)
     ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextValue, CScore, kCScore)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextValue, Checkerboards, kCheckerboards)
+    ->Arg(20)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextValue, Combinations, kCombinations)
+    ->Arg(20)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawsOnly)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
