@@ -7,9 +7,9 @@ Run from anywhere: python3 scripts/make_dialog_pictures.py
 """
 
 import random
-import struct
-import zlib
 from pathlib import Path
+
+from png_writer import write_png
 
 OUT = Path(__file__).resolve().parent.parent / "resources" / "pictures"
 
@@ -18,24 +18,6 @@ TOP = (82, 104, 78)
 BOTTOM = (94, 78, 58)
 CELL_ON = (168, 196, 140)
 CELL_OFF = (60, 76, 54)
-
-
-def png(path, width, height, pixel):
-    """Writes an RGB PNG whose colour at (x, y) is pixel(x, y)."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)  # no filter
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
-    path.write_bytes(data)
 
 
 def mix(a, b, t):
@@ -100,10 +82,10 @@ def square_picture(size=153, cells=9):
 
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
-    png(OUT / "advanced.png", 270, 250, background(270, 250, 3, 0, 0, strength=0.12))
-    png(OUT / "resize_matrix.png", 221, 148, background(221, 148, 5, 0, 0, strength=0.12))
-    png(OUT / "about.png", 370, 185, background(370, 185, 11, 180, 95))
-    png(OUT / "about_square.png", 153, 153, square_picture())
+    write_png(OUT / "advanced.png", 270, 250, background(270, 250, 3, 0, 0, strength=0.12))
+    write_png(OUT / "resize_matrix.png", 221, 148, background(221, 148, 5, 0, 0, strength=0.12))
+    write_png(OUT / "about.png", 370, 185, background(370, 185, 11, 180, 95))
+    write_png(OUT / "about_square.png", 153, 153, square_picture())
 
 
 if __name__ == "__main__":

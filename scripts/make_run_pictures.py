@@ -11,30 +11,9 @@ Usage: python3 scripts/make_run_pictures.py [output folder]
 
 import math
 import os
-import struct
 import sys
-import zlib
 
-
-def write_png(path, width, height, pixel):
-    """Writes an 8-bit RGB PNG; pixel(x, y) returns (r, g, b)."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)  # filter type None
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            raw.extend((clamp(r), clamp(g), clamp(b)))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", header))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
-        f.write(chunk(b"IEND", b""))
+from png_writer import write_png
 
 
 def clamp(v):
