@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QTest>
 #include <QWindow>
-
-#include <functional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,24 +20,6 @@
 
 namespace veltu {
 namespace {
-
-// Qt Test is not linked: events are sent directly.
-void KeyClick(QWidget* widget, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QApplication::sendEvent(widget, &release);
-}
-
-bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -199,12 +178,12 @@ TEST_F(ResultsWindow, ClosingShowsTheMainWindow) {
       window = OutputResults(table, summary, choices, settings, platform.Get(), &mainWindow);
     mainWindow.hide();
     // Escape leaves the window alone.
-    KeyClick(window, Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(mainWindow.isVisible());
     c.close(*window);
     EXPECT_TRUE(mainWindow.isVisible());
-    EXPECT_TRUE(WaitUntil([this] { return window.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.isNull(); }));
   }
 }
 

@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
+#include <QTest>
 #include <QWindow>
-
-#include <functional>
 
 #include <QPushButton>
 
@@ -20,29 +17,6 @@
 
 namespace veltu {
 namespace {
-
-// Qt Test is not linked: events are sent directly.
-void KeyClick(QWidget* widget, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QApplication::sendEvent(widget, &release);
-}
-
-bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-bool WaitForExposed(QWidget* widget) {
-  return WaitUntil(
-      [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); });
-}
 
 TEST(ProgressText, TimeRemaining) {
   struct Case {
@@ -224,8 +198,8 @@ TEST_F(ProgressWindow, PaintBeforeTheFirstStepShowsThePValueTexts) {
 TEST_F(ProgressWindow, ShowingPaintsThroughTheRepaintHandler) {
   state.Settings.ProgressCount = 0;
   window.show();
-  ASSERT_TRUE(WaitForExposed(&window));
-  EXPECT_TRUE(WaitUntil([this] { return window.windowTitle() == "Veltu Progress... P-Value"; }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return window.windowTitle() == "Veltu Progress... P-Value"; }));
   EXPECT_EQ(window.pbx2->PrintedText(), "Calculating-P-Value...");
 }
 
@@ -234,7 +208,7 @@ TEST_F(ProgressWindow, RepaintWithAnOverflowingTotalDoesNotEscapeTheEventLoop) {
   state.Settings.ScenarioCount = INT_MAX;
   state.Settings.MatricesPerDistribution = 2;
   window.show();
-  ASSERT_TRUE(WaitForExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   // The engine's own refresh still reports the overflow to the Run.
   EXPECT_THROW(window.UpdateProgress(), VeltuError);
@@ -242,7 +216,7 @@ TEST_F(ProgressWindow, RepaintWithAnOverflowingTotalDoesNotEscapeTheEventLoop) {
 
 TEST_F(ProgressWindow, CancelSetsTheMark) {
   window.show();
-  ASSERT_TRUE(WaitForExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.cmdCancel->click();
   EXPECT_FALSE(window.cmdCancel->isEnabled());
   EXPECT_EQ(window.pbx1->PrintedText(), "Ending Simulation...");
@@ -251,16 +225,16 @@ TEST_F(ProgressWindow, CancelSetsTheMark) {
 
 TEST_F(ProgressWindow, EnterPressesCancel) {
   window.show();
-  ASSERT_TRUE(WaitForExposed(&window));
-  KeyClick(&window, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::keyClick(&window, Qt::Key_Return);
   EXPECT_EQ(window.Tag(), "Cancel");
 }
 
 TEST_F(ProgressWindow, UserCannotCloseIt) {
   window.show();
-  ASSERT_TRUE(WaitForExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.windowHandle()->close();  // the close box
-  KeyClick(&window, Qt::Key_Escape);
+  QTest::keyClick(&window, Qt::Key_Escape);
   QCoreApplication::processEvents();
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.TagText().isEmpty());
