@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -54,6 +55,54 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
     colPart += atLeast[static_cast<std::size_t>(k)];
     if (rowPart > colPart) RaiseError(kErrInvalidCall);
   }
+}
+
+// The reduction passes on 16-bit cells (row by row, stride cols) whose row
+// and column totals keep every sum below far from the limits, so nothing is
+// checked. A pass always makes exactly four draws, so their states are
+// computed side by side from the pass's first state; the moves are applied
+// by arithmetic rather than branches, which the data would mispredict.
+void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t rows,
+                  std::int32_t cols, std::int32_t sum, std::int32_t squares) {
+  const StepsAhead ahead(generator);
+  std::uint64_t state = generator.State();
+  const auto stride = static_cast<std::size_t>(cols);
+  while (squares != sum) {
+    const std::int32_t r1 = UniformGenerator::IndexAt(state, rows - 1);
+    std::int32_t r2 = UniformGenerator::IndexAt(ahead.From(state, 1), rows);
+    const std::int32_t c1 = UniformGenerator::IndexAt(ahead.From(state, 2), cols - 1);
+    std::int32_t c2 = UniformGenerator::IndexAt(ahead.From(state, 3), cols);
+    state = ahead.From(state, 4);
+    r2 += static_cast<std::int32_t>(r2 == r1);
+    c2 += static_cast<std::int32_t>(c2 == c1);
+    std::int16_t* const row1 = cells + static_cast<std::size_t>(r1 - 1) * stride;
+    std::int16_t* const row2 = cells + static_cast<std::size_t>(r2 - 1) * stride;
+    const auto k1 = static_cast<std::size_t>(c1 - 1);
+    const auto k2 = static_cast<std::size_t>(c2 - 1);
+    std::int32_t w11 = row1[k1];
+    std::int32_t w22 = row2[k2];
+    std::int32_t w12 = row1[k2];
+    std::int32_t w21 = row2[k1];
+    const std::int32_t dA = w11 + w22 - w12 - w21;
+    const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
+    squares -= a * 2 * (dA - 2);
+    w11 -= a;
+    w22 -= a;
+    w12 += a;
+    w21 += a;
+    const std::int32_t dB = w12 + w21 - w11 - w22;
+    const std::int32_t b = static_cast<std::int32_t>((w12 > 0) & (w21 > 0) & (dB >= 2));
+    squares -= b * 2 * (dB - 2);
+    w11 += b;
+    w22 += b;
+    w12 -= b;
+    w21 -= b;
+    row1[k1] = static_cast<std::int16_t>(w11);
+    row2[k2] = static_cast<std::int16_t>(w22);
+    row1[k2] = static_cast<std::int16_t>(w12);
+    row2[k1] = static_cast<std::int16_t>(w21);
+  }
+  generator.SetState(state);
 }
 
 }  // namespace
@@ -194,6 +243,34 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
   // Equal sums mean every cell is 0 or 1. Otherwise a cell holds 2 or more,
   // so its row total and column total are 2 or more; realisable totals then
   // need two columns and two rows, and the draws below stay inside.
+  if (squares == sum) return;
+  // No move changes a total, so a cell never exceeds the smaller of its row
+  // and column totals. When that bound fits 16 bits, the passes run on a
+  // narrow copy that stays in the caches, where no sum can overflow.
+  const std::int32_t maxRow = *std::max_element(rowTotals.begin(), rowTotals.end());
+  const std::int32_t maxCol = *std::max_element(colTotals.begin(), colTotals.end());
+  if (std::min(maxRow, maxCol) <= std::numeric_limits<std::int16_t>::max()) {
+    std::vector<std::int16_t> narrow;
+    try {
+      narrow.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    } catch (const std::bad_alloc&) {
+      narrow.clear();
+    } catch (const std::length_error&) {
+      narrow.clear();
+    }
+    if (!narrow.empty()) {
+      for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t k = 1; k <= cols; ++k)
+          narrow[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(cols) +
+                 static_cast<std::size_t>(k - 1)] = static_cast<std::int16_t>(w(i, k));
+      ReduceNarrow(generator, narrow.data(), rows, cols, sum, squares);
+      for (std::int32_t i = 1; i <= rows; ++i)
+        for (std::int32_t k = 1; k <= cols; ++k)
+          w(i, k) = narrow[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(cols) +
+                           static_cast<std::size_t>(k - 1)];
+      return;
+    }
+  }
   while (squares != sum) {
     const std::int32_t r1 = generator.DrawIndex(rows - 1);
     std::int32_t r2 = generator.DrawIndex(rows);

@@ -44,9 +44,60 @@ class UniformGenerator {
     return static_cast<std::int32_t>((bits * n) >> 24) + 1;
   }
 
+  // The engine's raw 64-bit state, for callers that make several draws side
+  // by side (see StepsAhead) and put the state back when they are done.
+  std::uint64_t State() const { return mEngine.State(); }
+  void SetState(std::uint64_t state) { mEngine.State() = state; }
+
+  // DrawIndex(n) from the state before the draw, without advancing anything.
+  static std::int32_t IndexAt(std::uint64_t state, std::int32_t n) {
+    const auto bits = static_cast<std::int64_t>(Engine::Output(state) >> 8);
+    return static_cast<std::int32_t>((bits * n) >> 24) + 1;
+  }
+
  private:
+  friend class StepsAhead;
+
+  // pcg32 with its state and constants in reach.
+  class Engine : public pcg32 {
+   public:
+    using pcg32::pcg32;
+    std::uint64_t State() const { return state_; }
+    std::uint64_t& State() { return state_; }
+    std::uint64_t Increment() const { return increment(); }
+    static std::uint64_t Multiplier() { return multiplier(); }
+    static std::uint32_t Output(std::uint64_t state) { return output(state); }
+  };
+
   static constexpr std::uint64_t kResetStream = 0x5EEDu;
-  pcg32 mEngine;
+  Engine mEngine;
+};
+
+// The state k draws ahead of state s is Mul[k] x s + Add[k] (mod 2^64), the
+// congruential step applied k times. A caller that knows how many draws come
+// next can compute their states from one state side by side, instead of
+// waiting for each multiplication in turn; the numbers and their order stay
+// exactly those of the draws one at a time.
+class StepsAhead {
+ public:
+  static constexpr int kMax = 4;
+
+  explicit StepsAhead(const UniformGenerator& generator) {
+    const std::uint64_t a = UniformGenerator::Engine::Multiplier();
+    const std::uint64_t c = generator.mEngine.Increment();
+    mMul[0] = 1;
+    mAdd[0] = 0;
+    for (int k = 1; k <= kMax; ++k) {
+      mMul[k] = mMul[k - 1] * a;
+      mAdd[k] = mAdd[k - 1] * a + c;
+    }
+  }
+
+  std::uint64_t From(std::uint64_t state, int k) const { return mMul[k] * state + mAdd[k]; }
+
+ private:
+  std::uint64_t mMul[kMax + 1];
+  std::uint64_t mAdd[kMax + 1];
 };
 
 }  // namespace veltu

@@ -71,6 +71,51 @@ IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals,
   return w;
 }
 
+// The reduction as written, one draw after another, every move by its branch.
+void NaiveReduction(UniformGenerator& g, IntegerMatrix& w) {
+  const std::int32_t rows = w.Rows();
+  const std::int32_t cols = w.Cols();
+  std::int64_t sum = 0;
+  std::int64_t squares = 0;
+  for (std::int32_t i = 1; i <= rows; ++i)
+    for (std::int32_t k = 1; k <= cols; ++k) {
+      sum += w(i, k);
+      squares += static_cast<std::int64_t>(w(i, k)) * w(i, k);
+    }
+  auto index = [&](std::int32_t n) {
+    const double u = g.Next();
+    return static_cast<std::int32_t>(u * static_cast<double>(n)) + 1;
+  };
+  while (squares != sum) {
+    const std::int32_t r1 = index(rows - 1);
+    std::int32_t r2 = index(rows);
+    if (r2 == r1) r2 = r1 + 1;
+    const std::int32_t c1 = index(cols - 1);
+    std::int32_t c2 = index(cols);
+    if (c2 == c1) c2 = c1 + 1;
+    if (w(r1, c1) > 0 && w(r2, c2) > 0) {
+      const std::int32_t d = w(r1, c1) + w(r2, c2) - w(r1, c2) - w(r2, c1);
+      if (d >= 2) {
+        squares -= 2 * (d - 2);
+        --w(r1, c1);
+        --w(r2, c2);
+        ++w(r2, c1);
+        ++w(r1, c2);
+      }
+    }
+    if (w(r1, c2) > 0 && w(r2, c1) > 0) {
+      const std::int32_t d = w(r1, c2) + w(r2, c1) - w(r1, c1) - w(r2, c2);
+      if (d >= 2) {
+        squares -= 2 * (d - 2);
+        ++w(r1, c1);
+        ++w(r2, c2);
+        --w(r2, c1);
+        --w(r1, c2);
+      }
+    }
+  }
+}
+
 struct Margins {
   const char* name;
   RowSums rows;
@@ -130,6 +175,26 @@ TEST(RandomBinaryMatrix, MeetsTheTotalsAndDrawsAsDocumented) {
       EXPECT_EQ(ColSumsOf(m), margins.cols);
       for (std::int32_t i = 1; i <= rows; ++i)
         for (std::int32_t k = 1; k <= cols; ++k) ASSERT_EQ(m(i, k), w(i, k));
+    }
+  }
+}
+
+// The reduction against the literal one: the same matrix and the generator
+// left in the same state, for every margin case and several seeds.
+TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPasses) {
+  for (const Margins& margins : MarginCases()) {
+    for (std::int32_t seed : {1, 2, 3, 4, 5}) {
+      SCOPED_TRACE(testing::Message() << margins.name << ", seed " << seed);
+      const auto rows = static_cast<std::int32_t>(margins.rows.size());
+      const auto cols = static_cast<std::int32_t>(margins.cols.size());
+      UniformGenerator g = Seeded(seed);
+      IntegerMatrix w = RandomIntegerMatrix(g, margins.rows, margins.cols, rows, cols);
+      UniformGenerator naive = g;
+      IntegerMatrix expected = w;
+      ReduceSumOfSquares(g, w, rows, cols);
+      NaiveReduction(naive, expected);
+      EXPECT_EQ(w, expected);
+      EXPECT_EQ(DrawsBetween(naive, g, 0), 0);
     }
   }
 }
