@@ -313,6 +313,42 @@ std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m
   std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
   const std::size_t stride = shared.Stride();
   std::int64_t delta = 0;
+  if (bits.Words() == 1) {
+    // Up to 64 species: the species gaining a site with r1 (s = +1) and those
+    // losing one (s = -1) as two masks, each walked without a test of s.
+    const std::uint64_t gainedSet = *bits.Set(r1GainsAtC1 ? c1 : c2);
+    const std::uint64_t otherSet = *bits.Set(r1GainsAtC1 ? c2 : c1);
+    const std::uint64_t skipped = (std::uint64_t{1} << (r1 - 1)) | (std::uint64_t{1} << (r2 - 1));
+    std::int64_t toward1 = 0;  // sum of S(r1, i) - S(r2, i) over the gaining species
+    std::int64_t away1 = 0;    // the same over the losing species
+    std::int32_t gaining = 0;
+    std::int32_t losing = 0;
+    for (std::uint64_t set = gainedSet & ~otherSet & ~skipped; set != 0; set &= set - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(set));
+      const std::int32_t old1 = row1[j];
+      const std::int32_t old2 = row2[j];
+      toward1 += old1 - old2;
+      ++gaining;
+      row1[j] = mirror1[j * stride] = old1 + 1;
+      row2[j] = mirror2[j * stride] = old2 - 1;
+    }
+    for (std::uint64_t set = otherSet & ~gainedSet & ~skipped; set != 0; set &= set - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(set));
+      const std::int32_t old1 = row1[j];
+      const std::int32_t old2 = row2[j];
+      away1 += old1 - old2;
+      ++losing;
+      row1[j] = mirror1[j * stride] = old1 - 1;
+      row2[j] = mirror2[j * stride] = old2 + 1;
+    }
+    // Each term is s x (2 (S(r1,i) - S(r2,i)) + k) + 2; at most 64 of them,
+    // each far inside the margin tested above.
+    delta = 2 * (toward1 - away1) +
+            static_cast<std::int64_t>(k) * (gaining - losing) + 2 * (gaining + losing);
+    const std::int32_t v = Narrow(v0 + delta);
+    t.Value = v;
+    return v;
+  }
   ForEachInOne(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
                static_cast<std::size_t>(r1 - 1), static_cast<std::size_t>(r2 - 1),
                [&](std::size_t j, std::int32_t atGained) {
