@@ -186,6 +186,59 @@ void UnitPool::Pack() {
 
 }  // namespace detail
 
+namespace {
+
+// Up to this many rows and columns the pools are plain arrays in pool order:
+// the pick by position is one read, the picked item is the one removed, and
+// moving it to the end shifts a short tail, cheaper than the tree's chains of
+// dependent reads. Larger pools keep UnitPool's logarithmic operations.
+constexpr std::int32_t kSmallPool = 1024;
+
+// The placement with plain-array pools: the same picks, draws and order.
+void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
+                         const RowSums& rowTotals, const ColSums& colTotals,
+                         std::int32_t grandTotal) {
+  const auto rows = static_cast<std::int32_t>(rowTotals.size());
+  const auto cols = static_cast<std::int32_t>(colTotals.size());
+  std::int32_t rowPool[kSmallPool];
+  std::int32_t colPool[kSmallPool];
+  std::int32_t rowPlaced[kSmallPool];
+  std::int32_t colPlaced[kSmallPool];
+  std::int32_t rowCount = 0;
+  std::int32_t colCount = 0;
+  for (std::int32_t i = 1; i <= rows; ++i) {
+    rowPlaced[i - 1] = 0;
+    if (rowTotals[static_cast<std::size_t>(i - 1)] != 0) rowPool[rowCount++] = i;
+  }
+  for (std::int32_t j = 1; j <= cols; ++j) {
+    colPlaced[j - 1] = 0;
+    if (colTotals[static_cast<std::size_t>(j - 1)] != 0) colPool[colCount++] = j;
+  }
+  // Takes the item at position p out and, unless its number is now full,
+  // puts it back at the end.
+  auto advance = [](std::int32_t* pool, std::int32_t& count, std::int32_t p, std::int32_t number,
+                    bool stays) {
+    std::copy(pool + p + 1, pool + count, pool + p);
+    if (stays)
+      pool[count - 1] = number;
+    else
+      --count;
+  };
+  for (std::int32_t unit = 1; unit <= grandTotal; ++unit) {
+    const std::int32_t rowAt = generator.DrawIndex(rowCount) - 1;
+    const std::int32_t colAt = generator.DrawIndex(colCount) - 1;
+    const std::int32_t r = rowPool[rowAt];
+    const std::int32_t c = colPool[colAt];
+    ++matrix(r, c);
+    const std::int32_t rowDone = ++rowPlaced[r - 1];
+    advance(rowPool, rowCount, rowAt, r, rowDone < rowTotals[static_cast<std::size_t>(r - 1)]);
+    const std::int32_t colDone = ++colPlaced[c - 1];
+    advance(colPool, colCount, colAt, c, colDone < colTotals[static_cast<std::size_t>(c - 1)]);
+  }
+}
+
+}  // namespace
+
 IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
                                   const ColSums& colTotals, std::int32_t /*rows*/,
                                   std::int32_t /*cols*/) {
@@ -193,17 +246,19 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
   const auto cols = static_cast<std::int32_t>(colTotals.size());
   IntegerMatrix matrix(rows, cols);
+  std::int32_t grandTotal = 0;
+  for (std::int32_t i = 1; i <= rows; ++i)
+    grandTotal = CheckedAdd(grandTotal, rowTotals[static_cast<std::size_t>(i - 1)]);
+  if (rows <= kSmallPool && cols <= kSmallPool) {
+    PlaceWithSmallPools(generator, matrix, rowTotals, colTotals, grandTotal);
+    return matrix;
+  }
   detail::UnitPool rowPool(rows);
   detail::UnitPool colPool(cols);
-  std::int32_t grandTotal = 0;
-  for (std::int32_t i = 1; i <= rows; ++i) {
-    const std::int32_t total = rowTotals[static_cast<std::size_t>(i - 1)];
-    if (total != 0) rowPool.Append(i, 0);
-    grandTotal = CheckedAdd(grandTotal, total);
-  }
+  for (std::int32_t i = 1; i <= rows; ++i)
+    if (rowTotals[static_cast<std::size_t>(i - 1)] != 0) rowPool.Append(i, 0);
   for (std::int32_t j = 1; j <= cols; ++j)
     if (colTotals[static_cast<std::size_t>(j - 1)] != 0) colPool.Append(j, 0);
-
   for (std::int32_t unit = 1; unit <= grandTotal; ++unit) {
     const std::int32_t r = rowPool.NumberAt(generator.DrawIndex(rowPool.Count()));
     const std::int32_t c = colPool.NumberAt(generator.DrawIndex(colPool.Count()));

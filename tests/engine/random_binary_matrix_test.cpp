@@ -131,6 +131,7 @@ std::vector<Margins> MarginCases() {
   from("wide and sparse", reference::RandomMatrix(6, 70, 0.1, 2));
   from("tall and dense", reference::RandomMatrix(70, 5, 0.85, 3));
   from("large, with empty rows", reference::RandomMatrix(150, 120, 0.03, 4));
+  from("more rows than the array pools hold", reference::RandomMatrix(1100, 4, 0.3, 5));
   from("two by two", reference::MakeMatrix({{1, 0}, {1, 1}}));
   from("one row", reference::MakeMatrix({{1, 0, 1, 1, 0}}));
   from("one column", reference::MakeMatrix({{1}, {0}, {1}}));
