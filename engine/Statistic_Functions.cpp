@@ -343,8 +343,8 @@ std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m
     }
     // Each term is s x (2 (S(r1,i) - S(r2,i)) + k) + 2; at most 64 of them,
     // each far inside the margin tested above.
-    delta = 2 * (toward1 - away1) +
-            static_cast<std::int64_t>(k) * (gaining - losing) + 2 * (gaining + losing);
+    delta = 2 * (toward1 - away1) + static_cast<std::int64_t>(k) * (gaining - losing) +
+            2 * (gaining + losing);
     const std::int32_t v = Narrow(v0 + delta);
     t.Value = v;
     return v;
