@@ -35,7 +35,8 @@ frmConfirmExit::frmConfirmExit(QWidget* owner)
   cmdYes->setAutoDefault(true);
   cmdNo = new QPushButton(QStringLiteral("No"), this);
   cmdNo->setGeometry(96, 52, 73, 25);
-  cmdNo->setAutoDefault(false);
+  // Enter presses the button that has the focus; Yes only while no other has it.
+  cmdNo->setAutoDefault(true);
 
   connect(cmdYes, &QPushButton::clicked, this, [this] { cmdYes_Click(); });
   connect(cmdNo, &QPushButton::clicked, this, [this] { cmdNo_Click(); });

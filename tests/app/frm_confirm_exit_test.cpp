@@ -74,5 +74,19 @@ TEST(frmConfirmExit, PressingEnterAnswersYes) {
   EXPECT_EQ(window.Tag(), "Exit");
 }
 
+TEST(frmConfirmExit, PressingEnterOnTheFocusedNoAnswersNo) {
+  frmConfirmExit window;
+  window.SetTag("kept");
+  ExecAndAnswer(window, [&] {
+    window.cmdNo->setFocus(Qt::TabFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.cmdNo, &press);
+    if (window.isVisible()) window.reject();  // the key did nothing: end the display
+  });
+  EXPECT_EQ(window.Tag(), "kept");
+  EXPECT_FALSE(window.Unloaded());
+  EXPECT_FALSE(window.isVisible());
+}
+
 }  // namespace
 }  // namespace veltu
