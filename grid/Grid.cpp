@@ -61,6 +61,11 @@ std::int32_t PropertyToInt32(const QString& text) {
   return ToInt32(static_cast<std::int64_t>(RoundHalfEven(value)));
 }
 
+// The editor's limit for "no limit": the toolkit's default of 32767 would also
+// cut a longer cell text loaded into the editor, and the next commit would
+// store the cut text.
+constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
+
 // Key codes as the editor's key handler sees them.
 constexpr std::int16_t kKeyEnter = 13;
 constexpr std::int16_t kKeyLeft = 37;
@@ -92,6 +97,7 @@ using detail::Mul32;
 using detail::Sub32;
 using detail::ToInt16;
 using detail::ToInt32;
+using detail::kNoLengthLimit;
 
 Grid::Grid(QWidget* parent) : Grid(std::make_unique<PixmapCanvas>(), parent) {}
 
@@ -123,7 +129,7 @@ Grid::Grid(std::unique_ptr<GridCanvas> canvas, QWidget* parent)
   pbx1->setMouseTracking(true);
 
   txt1->setFrame(false);
-  txt1->setMaxLength(32767);
+  txt1->setMaxLength(kNoLengthLimit);
   // The pointer over the editor is not a move over the cell surface.
   txt1->setAttribute(Qt::WA_NoMousePropagation);
   txt1->installEventFilter(this);
@@ -173,8 +179,8 @@ std::int16_t Grid::MaxLength() const { return ToInt16(mMaxLength); }
 
 void Grid::SetMaxLength(std::int16_t i1) {
   mMaxLength = i1;
-  // 0 (or less) means no limit; the editor's own largest limit stands for it.
-  txt1->setMaxLength(i1 > 0 ? i1 : 32767);
+  // 0 (or less) means no limit.
+  txt1->setMaxLength(i1 > 0 ? i1 : kNoLengthLimit);
 }
 
 std::int32_t Grid::CellWidth() {
@@ -230,7 +236,7 @@ void Grid::ReadProperties(const PropertyStore& store) {
   mRowCount = PropertyToInt32(store.ReadProperty("GridRows", "1"));
   mColCount = PropertyToInt32(store.ReadProperty("GridCols", "1"));
   mMaxLength = PropertyToInt32(store.ReadProperty("MaxLength", "0"));
-  txt1->setMaxLength(mMaxLength > 0 && mMaxLength < 32767 ? mMaxLength : 32767);
+  txt1->setMaxLength(mMaxLength > 0 ? mMaxLength : kNoLengthLimit);
   pbx1->setToolTip(store.ReadProperty("GridToolTipText", ""));
   // The host sizes the control after loading it: the next use lays it out anew.
   mLaidOutSize = QSize();

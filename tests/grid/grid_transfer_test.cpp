@@ -42,6 +42,20 @@ TEST(GridTransferTest, GetMatrixCommitsTheEditor) {
   }
 }
 
+TEST(GridTransferTest, ALongCellTextSurvivesTheEditorWithoutALengthLimit) {
+  GridHarness h(20, 20);
+  SparseArray sry = DefaultMatrix(20, 20);
+  const QString longText(40000, QLatin1Char('x'));
+  sry.sValue(1, 1, longText);
+  h.grid->SetMatrix(sry, 0, 0);  // loads cell (1, 1) into the editor and commits it again
+  EXPECT_EQ(h.grid->txt1->text().size(), longText.size());
+  EXPECT_EQ(h.grid->GetMatrix().sValue(1, 1), longText);
+  h.grid->SetMaxLength(0);
+  h.Select(2, 2);
+  h.Select(1, 1);
+  EXPECT_EQ(h.grid->GetMatrix().sValue(1, 1), longText);
+}
+
 TEST(GridTransferTest, ReturnedMatrixIsTheCallersOwn) {
   GridHarness h(20, 20);
   h.grid->SetMatrix(DefaultMatrix(20, 20), 0, 0);
