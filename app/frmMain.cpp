@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,6 +264,10 @@ void frmMain::BuildControls(QWidget* surface) {
   cmdOptions->setToolTip(kRunTip);
   connect(cmdRun, &QPushButton::clicked, this, [this] { cmdRun_Click(); });
   connect(cmdOptions, &QPushButton::clicked, this, [this] { cmdOptions_Click(); });
+  // Enter presses the button that has the focus, as Space does; start-up
+  // leaves the focus on Run.
+  cmdRun->installEventFilter(this);
+  cmdOptions->installEventFilter(this);
 }
 
 void frmMain::BuildMenus() {
@@ -528,6 +533,13 @@ void frmMain::closeEvent(QCloseEvent* event) {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && (watched == cboStatistic || watched == lblStatistic)) {
     return true;
+  }
+  if (event->type() == QEvent::KeyPress && (watched == cmdRun || watched == cmdOptions)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      static_cast<QPushButton*>(watched)->click();
+      return true;
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include <functional>
 #include <memory>
 
@@ -504,6 +506,27 @@ TEST_F(frmMainTest, OptionsOpenFromTheButtonAndTheMenu) {
     dialogs[0]->cmdCancel_Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TEST_F(frmMainTest, EnterPressesTheFocusedButton) {
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(main->cmdOptions, &press);
+    const auto dialogs = main->findChildren<frmAdvanced*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0]->isVisible());
+    dialogs[0]->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // On Run, Enter starts a Run: a non-binary cell shows its message.
+  SparseArray cells = main->grd1->GetMatrix();
+  cells.sValue(1, 1, "x");
+  main->grd1->SetMatrix(cells, 0, 0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(main->cmdRun, &press);
+  ASSERT_EQ(fake.Messages.Calls.size(), 1u);
+  EXPECT_TRUE(fake.Messages.Calls[0].Text.startsWith("Error 05"));
 }
 
 TEST_F(frmMainTest, RunAndFileCommandsReachTheirModules) {
