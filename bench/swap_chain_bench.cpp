@@ -71,15 +71,8 @@ void BM_DrawsOnly(benchmark::State& state) {
   for (auto _ : state) {
     std::int32_t sum = 0;
     for (std::int32_t k = 1; k < kIterations; ++k) {
-      const std::int32_t r1 = generator.DrawIndex(size);
-      std::int32_t r2;
-      do r2 = generator.DrawIndex(size);
-      while (r2 == r1);
-      const std::int32_t c1 = generator.DrawIndex(size);
-      std::int32_t c2;
-      do c2 = generator.DrawIndex(size);
-      while (c2 == c1);
-      sum += r1 ^ r2 ^ c1 ^ c2;
+      const detail::SwapCells step = detail::DrawSwapCells(generator, size, size);
+      sum += step.r1 ^ step.r2 ^ step.c1 ^ step.c2;
     }
     benchmark::DoNotOptimize(sum);
   }

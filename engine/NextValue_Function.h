@@ -20,36 +20,38 @@ std::int32_t NextValue(StatisticState& statistics, UniformGenerator& generator,
 
 namespace detail {
 
-// NextValue without its checks, for a caller that has checked rows and cols
-// once (2 <= rows <= m.Rows(), 2 <= cols <= m.Cols()). With trusted, the
-// caller also guarantees that the statistic's tables were computed from
-// scratch on m with rows and cols, and the update skips Statistic's checks.
-template <bool trusted = false>
-inline std::int32_t SwapStep(StatisticState& statistics, UniformGenerator& generator,
-                             PresenceAbsenceMatrix& m, std::int32_t rows, std::int32_t cols,
-                             std::uint8_t code) {
-  const std::int32_t r1 = generator.DrawIndex(rows);
-  std::int32_t r2;
-  do r2 = generator.DrawIndex(rows);
-  while (r2 == r1);
-  const std::int32_t c1 = generator.DrawIndex(cols);
-  std::int32_t c2;
-  do c2 = generator.DrawIndex(cols);
-  while (c2 == c1);
-  std::uint8_t& a1 = m(r1, c1);
-  std::uint8_t& a2 = m(r2, c2);
-  std::uint8_t& b1 = m(r1, c2);
-  std::uint8_t& b2 = m(r2, c1);
-  // One diagonal holds two ones and the other two zeros.
-  if (((a1 + a2) ^ (b1 + b2)) == 2) {
-    a1 ^= 1;
-    a2 ^= 1;
-    b1 ^= 1;
-    b2 ^= 1;
-    if constexpr (trusted) return UpdateAfterFlip(statistics, code, m, rows, cols, r1, r2, c1, c2);
-    return Statistic(statistics, code, m, rows, cols, kAfterSwap, r1, r2, c1, c2);
-  }
-  return Statistic(statistics, code, m, rows, cols, kUnchanged, r1, r2, c1, c2);
+// The four indices of one swap step.
+struct SwapCells {
+  std::int32_t r1, r2, c1, c2;
+};
+
+// Draws a step's indices in their fixed order: r1; r2 until it differs from
+// r1; c1; c2 until it differs from c1. rows and cols must be at least 2.
+inline SwapCells DrawSwapCells(UniformGenerator& generator, std::int32_t rows,
+                               std::int32_t cols) {
+  SwapCells s;
+  s.r1 = generator.DrawIndex(rows);
+  do s.r2 = generator.DrawIndex(rows);
+  while (s.r2 == s.r1);
+  s.c1 = generator.DrawIndex(cols);
+  do s.c2 = generator.DrawIndex(cols);
+  while (s.c2 == s.c1);
+  return s;
+}
+
+// Flips the two-by-two submatrix when one diagonal holds two ones and the
+// other two zeros; returns whether it did.
+inline bool FlipIfCheckerboard(PresenceAbsenceMatrix& m, const SwapCells& s) {
+  std::uint8_t& a1 = m(s.r1, s.c1);
+  std::uint8_t& a2 = m(s.r2, s.c2);
+  std::uint8_t& b1 = m(s.r1, s.c2);
+  std::uint8_t& b2 = m(s.r2, s.c1);
+  if (((a1 + a2) ^ (b1 + b2)) != 2) return false;
+  a1 ^= 1;
+  a2 ^= 1;
+  b1 ^= 1;
+  b2 ^= 1;
+  return true;
 }
 
 }  // namespace detail

@@ -47,29 +47,17 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
   UniformGenerator local = generator;
   try {
     for (std::int32_t k = 2; k <= iterations; ++k) {
-      std::int32_t r1, r2, c1, c2;
-      r1 = local.DrawIndex(rows);
-      do r2 = local.DrawIndex(rows);
-      while (r2 == r1);
-      c1 = local.DrawIndex(cols);
-      do c2 = local.DrawIndex(cols);
-      while (c2 == c1);
-      std::uint8_t& a1 = chain(r1, c1);
-      std::uint8_t& a2 = chain(r2, c2);
-      std::uint8_t& b1 = chain(r1, c2);
-      std::uint8_t& b2 = chain(r2, c1);
-      // One diagonal holds two ones and the other two zeros; otherwise the
-      // step leaves the matrix and the statistic as they are.
-      if (((a1 + a2) ^ (b1 + b2)) == 2) {
-        a1 ^= 1;
-        a2 ^= 1;
-        b1 ^= 1;
-        b2 ^= 1;
+      const detail::SwapCells step = detail::DrawSwapCells(local, rows, cols);
+      // A step that finds no checkerboard leaves the matrix and the
+      // statistic as they are.
+      if (detail::FlipIfCheckerboard(chain, step)) {
         if (bits) {
-          bits->Flip(r1, r2, c1, c2);
-          s = detail::UpdateAfterFlip(statistics, code, chain, *bits, rows, cols, r1, r2, c1, c2);
+          bits->Flip(step.r1, step.r2, step.c1, step.c2);
+          s = detail::UpdateAfterFlip(statistics, code, chain, *bits, rows, cols, step.r1, step.r2,
+                                      step.c1, step.c2);
         } else {
-          s = detail::UpdateAfterFlip(statistics, code, chain, rows, cols, r1, r2, c1, c2);
+          s = detail::UpdateAfterFlip(statistics, code, chain, rows, cols, step.r1, step.r2,
+                                      step.c1, step.c2);
         }
       }
       less += s < target ? 1 : 0;
