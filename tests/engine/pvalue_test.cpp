@@ -29,15 +29,6 @@ bool SameStream(UniformGenerator a, UniformGenerator b) {
   return true;
 }
 
-std::int64_t ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const VeltuError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-
 // PValue as written, on the slow statistic and swap step.
 PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
                          std::uint8_t code, std::int32_t iterations) {
@@ -199,7 +190,7 @@ TEST(PValue, RefusesMatricesTooSmallForTheChain) {
     UniformGenerator g = Seeded(4);
     const UniformGenerator start = g;
     StatisticState state;
-    EXPECT_EQ(ErrorOf([&] { PValue(state, g, m, c.code, c.iterations); }), c.error);
+    EXPECT_EQ(reference::ErrorOf([&] { PValue(state, g, m, c.code, c.iterations); }), c.error);
     if (c.error != 0) {
       EXPECT_TRUE(SameStream(g, start));
     }
@@ -207,8 +198,8 @@ TEST(PValue, RefusesMatricesTooSmallForTheChain) {
   PresenceAbsenceMatrix m(3, 3);
   StatisticState state;
   UniformGenerator g = Seeded(4);
-  EXPECT_EQ(ErrorOf([&] { NextValue(state, g, m, 1, 3, kCScore); }), kErrInvalidCall);
-  EXPECT_EQ(ErrorOf([&] { NextValue(state, g, m, 3, 4, kCScore); }), kErrSubscriptOutOfRange);
+  EXPECT_EQ(reference::ErrorOf([&] { NextValue(state, g, m, 1, 3, kCScore); }), kErrInvalidCall);
+  EXPECT_EQ(reference::ErrorOf([&] { NextValue(state, g, m, 3, 4, kCScore); }), kErrSubscriptOutOfRange);
 }
 
 // The chain's stationary law is uniform over the matrices with the observed

@@ -10,8 +10,19 @@
 
 #include "PresenceAbsenceMatrix.h"
 #include "UniformGenerator.h"
+#include "VeltuError.h"
 
 namespace veltu::reference {
+
+// The number of the engine error that call raises, or 0 when it raises none.
+inline std::int64_t ErrorOf(auto&& call) {
+  try {
+    call();
+  } catch (const VeltuError& e) {
+    return e.Number();
+  }
+  return 0;
+}
 
 inline PresenceAbsenceMatrix MakeMatrix(std::initializer_list<std::initializer_list<int>> rows) {
   const auto n = static_cast<std::int32_t>(rows.size());

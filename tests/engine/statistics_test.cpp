@@ -32,15 +32,6 @@ std::int32_t AfterSwap(StatisticState& state, std::uint8_t code, const PresenceA
   return Statistic(state, code, m, m.Rows(), m.Cols(), kAfterSwap, r1, r2, c1, c2);
 }
 
-std::int64_t ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const VeltuError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-
 // Species 1 at site 1; species 2 at sites 2 and 4; species 3 at 1, 3 and 4.
 PresenceAbsenceMatrix WorkedExample() {
   return MakeMatrix({{1, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 1}});
@@ -93,7 +84,7 @@ TEST(Statistic, CScoreUpdateTestsEveryPartialResult) {
     state.CScore.Value = c.start;
     Flip(m, 1, 2, 1, 2);
     std::int32_t result = 0;
-    EXPECT_EQ(ErrorOf([&] { result = AfterSwap(state, kCScore, m, 1, 2, 1, 2); }), c.error);
+    EXPECT_EQ(reference::ErrorOf([&] { result = AfterSwap(state, kCScore, m, 1, 2, 1, 2); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(result, c.start + 1);
     }
@@ -373,7 +364,7 @@ TEST(Statistic, BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult) {
     Flip(m, 1, 2, 1, 2);
     bits.Flip(1, 2, 1, 2);
     std::int32_t result = 0;
-    const std::int64_t error = ErrorOf(
+    const std::int64_t error = reference::ErrorOf(
         [&] { result = detail::UpdateAfterFlip(state, kCScore, m, bits, 3, 4, 1, 2, 1, 2); });
     EXPECT_EQ(error, start == kMax - 4 ? std::int64_t{kErrOverflow} : 0);
     if (error == 0) {
@@ -413,7 +404,7 @@ TEST(Statistic, CScoreOverflowsFromScratchOnlyPastTheLimit) {
     StatisticState state;
     state.LastValue = 17;
     std::int32_t result = 0;
-    const std::int64_t error = ErrorOf([&] { result = FromScratch(state, kCScore, m); });
+    const std::int64_t error = reference::ErrorOf([&] { result = FromScratch(state, kCScore, m); });
     if (block == 216) {
       EXPECT_EQ(error, kErrOverflow);
       EXPECT_EQ(state.LastValue, 17) << "a failed call keeps the last value";
@@ -450,14 +441,14 @@ TEST(Statistic, RangeErrors) {
     StatisticState state;
     if (c.withTables) FromScratch(state, c.code, m);
     EXPECT_EQ(
-        ErrorOf([&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
+        reference::ErrorOf([&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
         kErrSubscriptOutOfRange);
   }
   for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
     SCOPED_TRACE(testing::Message() << "tables of a smaller matrix, code " << int{code});
     StatisticState state;
     FromScratch(state, code, small);
-    EXPECT_EQ(ErrorOf([&] { AfterSwap(state, code, m, 1, 3, 1, 3); }), kErrSubscriptOutOfRange);
+    EXPECT_EQ(reference::ErrorOf([&] { AfterSwap(state, code, m, 1, 3, 1, 3); }), kErrSubscriptOutOfRange);
   }
 }
 
@@ -473,8 +464,8 @@ TEST(Statistic, FailedAllocationRaisesOutOfMemory) {
   if (old.rlim_max != RLIM_INFINITY && old.rlim_max < limited.rlim_cur) GTEST_SKIP();
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
   StatisticState state;
-  const std::int64_t cScore = ErrorOf([&] { FromScratch(state, kCScore, m); });
-  const std::int64_t checkerboards = ErrorOf([&] { FromScratch(state, kCheckerboards, m); });
+  const std::int64_t cScore = reference::ErrorOf([&] { FromScratch(state, kCScore, m); });
+  const std::int64_t checkerboards = reference::ErrorOf([&] { FromScratch(state, kCheckerboards, m); });
   setrlimit(RLIMIT_AS, &old);
   EXPECT_EQ(cScore, kErrOutOfMemory);
   EXPECT_EQ(checkerboards, kErrOutOfMemory);
