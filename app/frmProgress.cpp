@@ -1,12 +1,12 @@
 #include "frmProgress.h"
 
-#include "ProgramState.h"
-#include "UpdateProgress_Procedures.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPushButton>
+
+#include "ProgramState.h"
+#include "UpdateProgress_Procedures.h"
 
 namespace veltu {
 
@@ -122,6 +122,15 @@ void frmProgress::Form_Load() {
 
 void frmProgress::UpdateProgress() {
   veltu::UpdateProgress(*this, mState.Settings, mClock.SecondsSinceMidnight());
+  mSinceEvents.start();
+}
+
+bool frmProgress::KeepResponsive() {
+  constexpr qint64 kEventIntervalMs = 100;
+  if (mSinceEvents.isValid() && mSinceEvents.elapsed() < kEventIntervalMs) return false;
+  QCoreApplication::processEvents();
+  mSinceEvents.start();
+  return mTag == "Cancel";
 }
 
 void frmProgress::RefreshPictures() {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "RunSettings.h"
-
 #include <QColor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
-
 #include <string>
+
+#include "RunSettings.h"
 
 class QPushButton;
 
@@ -83,6 +83,10 @@ class frmProgress : public QDialog, public RunProgress {
 
   void UpdateProgress() override;
   std::string Tag() const override { return mTag.toStdString(); }
+  // Lets pending events run when a tenth of a second has passed since they
+  // last ran, so that the window repaints and Cancel works during long work;
+  // true once Cancel has been clicked.
+  bool KeepResponsive() override;
   const QString& TagText() const { return mTag; }
 
   // The window needs repainting: before the first step of a Run it shows the
@@ -112,6 +116,7 @@ class frmProgress : public QDialog, public RunProgress {
   QString mTag;
   bool mCancelling = false;  // set by the first Cancel click
   bool mPaintQueued = false;
+  QElapsedTimer mSinceEvents;  // since pending events last ran
 };
 
 }  // namespace veltu

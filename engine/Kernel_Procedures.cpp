@@ -1,12 +1,12 @@
 #include "Kernel_Procedures.h"
 
-#include "CheckedMath.h"
-#include "PValue_Function.h"
-#include "VeltuError.h"
-
 #include <cmath>
 #include <cstddef>
 #include <utility>
+
+#include "CheckedMath.h"
+#include "PValue_Function.h"
+#include "VeltuError.h"
 
 namespace veltu {
 
@@ -145,8 +145,7 @@ double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities&
   RunSettings& settings = state.Settings;
   const std::int32_t species = settings.NumSpecies;
   const std::int32_t sites = settings.NumSites;
-  if (p.Species() < species || p.Sites() < sites || c.Species() < species ||
-      c.Sites() < sites) {
+  if (p.Species() < species || p.Sites() < sites || c.Species() < species || c.Sites() < sites) {
     RaiseError(kErrSubscriptOutOfRange);
   }
   // Even species up to this number depend on their partner.
@@ -162,10 +161,9 @@ double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities&
 
     detail::DrawScenarioMatrix(state.Generator, p, c, lastDependent, x);
 
-    const std::int32_t iterations =
-        CheckedMul(kSimulationIterationFactor, settings.TestIterations);
+    const std::int32_t iterations = CheckedMul(kSimulationIterationFactor, settings.TestIterations);
     const PValueResult r =
-        PValue(state.Statistics, state.Generator, x, settings.StatisticCode, iterations);
+        PValue(state.Statistics, state.Generator, x, settings.StatisticCode, iterations, &progress);
 
     if (progress.Tag() == kCancelMark) RaiseError(kErrCancel);
     if (r.PValue <= kSignificanceLevel) rejections += 1.0;
@@ -208,8 +206,8 @@ ErrorRateTable SimulateErrorRates(ProgramState& state, const HypothesisChoices& 
   return table;
 }
 
-std::array<double, 2> BootstrapInterval(UniformGenerator& generator,
-                                        std::span<const double> values, std::int32_t n) {
+std::array<double, 2> BootstrapInterval(UniformGenerator& generator, std::span<const double> values,
+                                        std::int32_t n) {
   if (n < 1 || static_cast<std::size_t>(n) > values.size()) RaiseError(kErrSubscriptOutOfRange);
   std::array<double, kBootstrapResamples> means;
   for (double& mean : means) {
@@ -254,17 +252,46 @@ void QuickSort(std::span<double> list, std::int32_t lo, std::int32_t hi) {
   }
 }
 
+namespace {
+
+// Whether the observed matrix is the only 0/1 matrix with its totals, in a
+// case where PValue would otherwise run normally. Its statistic is computed
+// once from scratch, so that any failure there ends the Run as the full runs
+// would.
+bool IsAloneInItsClass(ProgramState& state, const PresenceAbsenceMatrix& observed) {
+  const RunSettings& settings = state.Settings;
+  const std::int32_t rows = observed.Rows();
+  const std::int32_t cols = observed.Cols();
+  if (settings.StatisticCode == kVRatio || settings.TestIterations < 1) return false;
+  if (settings.TestIterations >= 2 && (rows < 2 || cols < 2)) return false;
+  if (!HoldsNoCheckerboard(observed)) return false;
+  Statistic(state.Statistics, settings.StatisticCode, observed, rows, cols, kFromScratch, 0, 0, 0,
+            0);
+  return true;
+}
+
+}  // namespace
+
 PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& observed,
                              RunProgress& progress) {
   RunSettings& settings = state.Settings;
   settings.ProgressCount = CheckedAdd(settings.ProgressCount, 1);
   progress.UpdateProgress();
 
+  if (IsAloneInItsClass(state, observed)) {
+    // Every chain stays on the observed matrix, so every run counts all its
+    // statistics as equal whatever is drawn. Nothing later reads the stream,
+    // so the runs and the bootstrap are not drawn: for a nested matrix the
+    // start matrices alone could take hours to find the one answer.
+    return {1.0, 1.0, 1.0, 0.0, kPValueRuns * static_cast<double>(settings.TestIterations)};
+  }
+
   PValueSummary summary{};
   std::array<double, kPValueRuns> pValues{};
   for (std::int32_t run = 0; run < kPValueRuns; ++run) {
+    YieldBetweenSlices(&progress);
     const PValueResult r = PValue(state.Statistics, state.Generator, observed,
-                                  settings.StatisticCode, settings.TestIterations);
+                                  settings.StatisticCode, settings.TestIterations, &progress);
     summary[0] += r.PValue;
     summary[3] += r.Less;
     summary[4] += r.Equal;
@@ -272,8 +299,7 @@ PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& o
   }
   summary[0] /= kPValueRuns;
 
-  const std::array<double, 2> interval =
-      BootstrapInterval(state.Generator, pValues, kPValueRuns);
+  const std::array<double, 2> interval = BootstrapInterval(state.Generator, pValues, kPValueRuns);
   summary[1] = interval[0];
   summary[2] = interval[1];
   return summary;

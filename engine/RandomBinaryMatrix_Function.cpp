@@ -63,11 +63,18 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
 // computed side by side from the pass's first state; the moves are applied
 // by arithmetic rather than branches, which the data would mispredict.
 void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t rows,
-                  std::int32_t cols, std::int32_t sum, std::int32_t squares) {
+                  std::int32_t cols, std::int32_t sum, std::int32_t squares,
+                  RunProgress* progress) {
   const StepsAhead ahead(generator);
   std::uint64_t state = generator.State();
   const auto stride = static_cast<std::size_t>(cols);
+  std::int32_t untilYield = kWorkSlice;
   while (squares != sum) {
+    if (--untilYield == 0) {
+      untilYield = kWorkSlice;
+      generator.SetState(state);
+      YieldBetweenSlices(progress);
+    }
     const std::int32_t r1 = UniformGenerator::IndexAt(state, rows - 1);
     std::int32_t r2 = UniformGenerator::IndexAt(ahead.From(state, 1), rows);
     const std::int32_t c1 = UniformGenerator::IndexAt(ahead.From(state, 2), cols - 1);
@@ -197,7 +204,7 @@ constexpr std::int32_t kSmallPool = 1024;
 // The placement with plain-array pools: the same picks, draws and order.
 void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
                          const RowSums& rowTotals, const ColSums& colTotals,
-                         std::int32_t grandTotal) {
+                         std::int32_t grandTotal, RunProgress* progress) {
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
   const auto cols = static_cast<std::int32_t>(colTotals.size());
   std::int32_t rowPool[kSmallPool];
@@ -225,6 +232,7 @@ void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
       --count;
   };
   for (std::int32_t unit = 1; unit <= grandTotal; ++unit) {
+    if (unit % kWorkSlice == 0) YieldBetweenSlices(progress);
     const std::int32_t rowAt = generator.DrawIndex(rowCount) - 1;
     const std::int32_t colAt = generator.DrawIndex(colCount) - 1;
     const std::int32_t r = rowPool[rowAt];
@@ -241,7 +249,7 @@ void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
 
 IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
                                   const ColSums& colTotals, std::int32_t /*rows*/,
-                                  std::int32_t /*cols*/) {
+                                  std::int32_t /*cols*/, RunProgress* progress) {
   RequireRealisableTotals(rowTotals, colTotals);
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
   const auto cols = static_cast<std::int32_t>(colTotals.size());
@@ -250,7 +258,7 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
   for (std::int32_t i = 1; i <= rows; ++i)
     grandTotal = CheckedAdd(grandTotal, rowTotals[static_cast<std::size_t>(i - 1)]);
   if (rows <= kSmallPool && cols <= kSmallPool) {
-    PlaceWithSmallPools(generator, matrix, rowTotals, colTotals, grandTotal);
+    PlaceWithSmallPools(generator, matrix, rowTotals, colTotals, grandTotal, progress);
     return matrix;
   }
   detail::UnitPool rowPool(rows);
@@ -260,6 +268,7 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
   for (std::int32_t j = 1; j <= cols; ++j)
     if (colTotals[static_cast<std::size_t>(j - 1)] != 0) colPool.Append(j, 0);
   for (std::int32_t unit = 1; unit <= grandTotal; ++unit) {
+    if (unit % kWorkSlice == 0) YieldBetweenSlices(progress);
     const std::int32_t r = rowPool.NumberAt(generator.DrawIndex(rowPool.Count()));
     const std::int32_t c = colPool.NumberAt(generator.DrawIndex(colPool.Count()));
     ++matrix(r, c);
@@ -276,7 +285,7 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
 }
 
 void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int32_t /*rows*/,
-                        std::int32_t /*cols*/) {
+                        std::int32_t /*cols*/, RunProgress* progress) {
   const std::int32_t rows = w.Rows();
   const std::int32_t cols = w.Cols();
   std::int32_t sum = 0;
@@ -318,7 +327,7 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
         for (std::int32_t k = 1; k <= cols; ++k)
           narrow[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(cols) +
                  static_cast<std::size_t>(k - 1)] = static_cast<std::int16_t>(w(i, k));
-      ReduceNarrow(generator, narrow.data(), rows, cols, sum, squares);
+      ReduceNarrow(generator, narrow.data(), rows, cols, sum, squares, progress);
       for (std::int32_t i = 1; i <= rows; ++i)
         for (std::int32_t k = 1; k <= cols; ++k)
           w(i, k) = narrow[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(cols) +
@@ -326,7 +335,12 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
       return;
     }
   }
+  std::int32_t untilYield = kWorkSlice;
   while (squares != sum) {
+    if (--untilYield == 0) {
+      untilYield = kWorkSlice;
+      YieldBetweenSlices(progress);
+    }
     const std::int32_t r1 = generator.DrawIndex(rows - 1);
     std::int32_t r2 = generator.DrawIndex(rows);
     if (r2 == r1) r2 = r1 + 1;
@@ -362,12 +376,12 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
 
 PresenceAbsenceMatrix RandomBinaryMatrix(UniformGenerator& generator, const RowSums& rowTotals,
                                          const ColSums& colTotals, std::int32_t rows,
-                                         std::int32_t cols) {
+                                         std::int32_t cols, RunProgress* progress) {
   if (rows < 1 || cols < 1 || static_cast<std::size_t>(rows) > rowTotals.size() ||
       static_cast<std::size_t>(cols) > colTotals.size())
     RaiseError(kErrSubscriptOutOfRange);
-  IntegerMatrix w = RandomIntegerMatrix(generator, rowTotals, colTotals, rows, cols);
-  ReduceSumOfSquares(generator, w, rows, cols);
+  IntegerMatrix w = RandomIntegerMatrix(generator, rowTotals, colTotals, rows, cols, progress);
+  ReduceSumOfSquares(generator, w, rows, cols, progress);
   PresenceAbsenceMatrix result(rows, cols);
   for (std::int32_t i = 1; i <= rows; ++i)
     for (std::int32_t k = 1; k <= cols; ++k) {

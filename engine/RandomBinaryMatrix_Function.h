@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PresenceAbsenceMatrix.h"
+#include "RunSettings.h"
 #include "UniformGenerator.h"
 
 namespace veltu {
@@ -38,22 +39,24 @@ class IntegerMatrix {
 // cells, taken from the working matrix. Raises kErrInvalidCall when no 0/1
 // matrix has these totals (the reduction would never end), and
 // kErrSubscriptOutOfRange when rows or cols is below 1 or beyond its list.
+// Both stages yield to progress (when given) between slices of their work.
 PresenceAbsenceMatrix RandomBinaryMatrix(UniformGenerator& generator, const RowSums& rowTotals,
                                          const ColSums& colTotals, std::int32_t rows,
-                                         std::int32_t cols);
+                                         std::int32_t cols, RunProgress* progress = nullptr);
 
 // Places the grand total's units one at a time, each at a random row and a
 // random column among those still below their totals (two draws per unit,
 // the row's first). Its dimensions are the lengths of the two lists; rows and
 // cols are not used.
 IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
-                                  const ColSums& colTotals, std::int32_t rows, std::int32_t cols);
+                                  const ColSums& colTotals, std::int32_t rows, std::int32_t cols,
+                                  RunProgress* progress = nullptr);
 
 // Random two-by-two moves that keep every total and never raise the sum of
 // squares, until every cell is 0 or 1 (four draws per pass). Its dimensions
 // are the matrix's own; rows and cols are not used.
 void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& matrix, std::int32_t rows,
-                        std::int32_t cols);
+                        std::int32_t cols, RunProgress* progress = nullptr);
 
 namespace detail {
 

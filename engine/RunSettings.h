@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "VeltuError.h"
+
 namespace veltu {
 
 // The run settings: program-wide, zero or empty at start, never saved.
@@ -57,7 +59,23 @@ class RunProgress {
   virtual void UpdateProgress() = 0;
   // The cancel mark: the progress window's tag text, "Cancel" after Cancel.
   virtual std::string Tag() const = 0;
+  // Long work (a start matrix, a chain, the p-value stage) calls this between
+  // slices of kWorkSlice steps, so that a Run never goes long without letting
+  // window events run. Returns true when the Run is to end (Cancel clicked).
+  // Draws nothing and changes no run setting; the default never interrupts.
+  virtual bool KeepResponsive() { return false; }
 };
+
+// The steps of long work between two calls of RunProgress::KeepResponsive:
+// well under a millisecond on small matrices, a few on the largest.
+inline constexpr std::int32_t kWorkSlice = 1 << 16;
+
+// Between two slices of long work: lets window events run and raises the
+// cancel error when the Run is to end. Without a progress display (null)
+// nothing happens.
+inline void YieldBetweenSlices(RunProgress* progress) {
+  if (progress != nullptr && progress->KeepResponsive()) RaiseError(kErrCancel);
+}
 
 // Seconds since midnight.
 class Clock {

@@ -1,27 +1,27 @@
-#include "RunController.h"
-
-#include "FakePlatform.h"
-#include "Grid.h"
-#include "SparseArray.h"
-#include "VeltuError.h"
-#include "frmMain.h"
-#include "frmProgress.h"
-#include "frmResults.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
-
+#include <QTimer>
 #include <climits>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "FakePlatform.h"
+#include "Grid.h"
+#include "RunController.h"
+#include "SparseArray.h"
+#include "VeltuError.h"
+#include "frmMain.h"
+#include "frmProgress.h"
+#include "frmResults.h"
 
 namespace veltu {
 namespace {
@@ -139,10 +139,21 @@ TEST(ValidateMatrix, LeavesTheSnapshotAsWritingBackEachCellInKeyOrderWould) {
   };
   const Case cases[] = {
       {"every cell passes, a header trims to 0",
-       {{0, 0, "Species"}, {1, 1, " 1"}, {2, 0, " 0 "}, {0, 2, "Site 2 "}, {2, 2, "1"},
-        {1, 0, "Sp1"}, {1, 1, "1 "}, {0, 2, "0"}, {0, 1, "x"}}},
+       {{0, 0, "Species"},
+        {1, 1, " 1"},
+        {2, 0, " 0 "},
+        {0, 2, "Site 2 "},
+        {2, 2, "1"},
+        {1, 0, "Sp1"},
+        {1, 1, "1 "},
+        {0, 2, "0"},
+        {0, 1, "x"}}},
       {"the first failing cell stops the walk",
-       {{0, 0, " Species"}, {1, 1, "1"}, {0, 1, " 0"}, {2, 2, " 0 "}, {1, 2, " 1"},
+       {{0, 0, " Species"},
+        {1, 1, "1"},
+        {0, 1, " 0"},
+        {2, 2, " 0 "},
+        {1, 2, " 1"},
         {2, 0, "Sp2 "}}},
       {"a failing cell that is not trimmed away",
        {{1, 1, " 1 "}, {3, 3, " x "}, {0, 0, " Species "}, {2, 2, "1"}}},
@@ -388,6 +399,34 @@ TEST_F(WholeRun, CancelAtAChosenMatrixBringsTheMainWindowBack) {
   main->cmdRun->click();
   EXPECT_EQ(TopLevels<frmResults>().size(), 1u);
   EXPECT_FALSE(main->isVisible());
+}
+
+// A matrix whose start matrices take seconds each (species i at sites 1 to
+// 21 - i, with species 2 moved from site 1 to site 20): Cancel clicked during
+// the p-value stage still ends the Run at once.
+TEST_F(WholeRun, CancelDuringASlowStartMatrixEndsTheRunPromptly) {
+  SparseArray cells = main->grd1->GetMatrix();
+  for (std::int32_t i = 1; i <= 20; ++i)
+    for (std::int32_t k = 1; k <= 20; ++k) cells.sValue(i, k, k <= 21 - i ? "1" : "0");
+  cells.sValue(2, 1, "0");
+  cells.sValue(2, 20, "1");
+  main->grd1->SetMatrix(cells, 0, 0);
+
+  QElapsedTimer sinceClick;
+  clock.OnRead = [&] {
+    if (state.Settings.ProgressCount != state.Settings.ScenarioCount + 1) return;
+    QTimer::singleShot(200, [&] {
+      for (frmProgress* progress : TopLevels<frmProgress>()) progress->cmdCancel->click();
+      sinceClick.start();
+    });
+  };
+  main->cmdRun->click();
+  ASSERT_TRUE(sinceClick.isValid()) << "the Run ended before the click";
+  // Without yielding the ten start matrices take minutes; with it the Run
+  // ends at the next tenth of a second. The bound only tells the two apart.
+  EXPECT_LT(sinceClick.elapsed(), 5000);
+  ExpectBackAtTheMainWindow();
+  EXPECT_TRUE(messages.Calls.empty());
 }
 
 TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {

@@ -1,8 +1,5 @@
 #include "Kernel_Procedures.h"
 
-#include "PValue_Function.h"
-#include "VeltuError.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +7,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "PValue_Function.h"
+#include "VeltuError.h"
 
 namespace veltu {
 namespace {
@@ -183,8 +183,8 @@ TEST(NullHoldsForProportionTest, OnlyNoInteractionsDependsOnTheShare) {
   const struct {
     std::int32_t code, level;
     bool holds;
-  } cases[] = {{1, 1, true},  {1, 2, false}, {1, 3, false}, {1, 0, true}, {1, 4, true},
-               {2, 3, true},  {0, 2, true},  {3, 2, true},  {0, 3, true}};
+  } cases[] = {{1, 1, true}, {1, 2, false}, {1, 3, false}, {1, 0, true}, {1, 4, true},
+               {2, 3, true}, {0, 2, true},  {3, 2, true},  {0, 3, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << ", level " << c.level);
     EXPECT_EQ(NullHoldsForProportion(c.code, c.level), c.holds);
@@ -355,11 +355,8 @@ PresenceAbsenceMatrix Matrix(const std::vector<std::vector<int>>& rows) {
   return m;
 }
 
-const PresenceAbsenceMatrix kObserved = Matrix({{1, 1, 0, 0, 1},
-                                                {0, 1, 1, 0, 0},
-                                                {1, 0, 1, 1, 0},
-                                                {0, 0, 1, 1, 1},
-                                                {1, 1, 0, 1, 0}});
+const PresenceAbsenceMatrix kObserved =
+    Matrix({{1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}, {1, 0, 1, 1, 0}, {0, 0, 1, 1, 1}, {1, 1, 0, 1, 0}});
 
 TEST(EstimatePValueTest, VRatioGivesOnesAndStillDrawsTheBootstrap) {
   ProgramState state;
@@ -441,6 +438,174 @@ TEST(EstimatePValueTest, SummarizesTenRunsOnTheContinuingStream) {
       }
     }
   }
+}
+
+// ---- A matrix that is alone in its class ----------------------------------------
+
+// Species i at sites 1 to n + 1 - i: the only 0/1 matrix with its totals.
+PresenceAbsenceMatrix Nested(std::int32_t n) {
+  PresenceAbsenceMatrix m(n, n);
+  for (std::int32_t i = 1; i <= n; ++i)
+    for (std::int32_t k = 1; k <= n + 1 - i; ++k) m(i, k) = 1;
+  return m;
+}
+
+// The same with species 2 moved from site 1 to site n, which makes a
+// checkerboard with species 3. Its start matrices take seconds at 20 x 20.
+PresenceAbsenceMatrix NearlyNested(std::int32_t n) {
+  PresenceAbsenceMatrix m = Nested(n);
+  m(2, 1) = 0;
+  m(2, n) = 1;
+  return m;
+}
+
+TEST(HoldsNoCheckerboardTest, FindsAnyTwoRowsNeitherOfWhichHoldsTheOther) {
+  const struct {
+    const char* name;
+    PresenceAbsenceMatrix m;
+    bool alone;
+  } cases[] = {
+      {"all zero", Matrix({{0, 0, 0}, {0, 0, 0}}), true},
+      {"all ones", Matrix({{1, 1}, {1, 1}, {1, 1}}), true},
+      {"one row", Matrix({{1, 0, 1, 0}}), true},
+      {"nested 30 x 30", Nested(30), true},
+      {"nested, rows and sites shuffled",
+       Matrix({{0, 1, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 1, 0, 1}}), true},
+      {"nearly nested", NearlyNested(20), false},
+      {"two by two checkerboard", Matrix({{1, 0}, {0, 1}}), false},
+      {"checkerboard between equal totals", Matrix({{1, 1, 0}, {0, 1, 1}}), false},
+      {"checkerboard among the smallest rows", Matrix({{1, 1, 1}, {1, 0, 0}, {0, 0, 1}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HoldsNoCheckerboard(c.m), c.alone);
+  }
+}
+
+// Every chain stays on such a matrix, so the summary is known without a draw.
+TEST(EstimatePValueTest, MatrixAloneInItsClassGivesOneAtOnceAndDrawsNothing) {
+  for (std::uint8_t code : {1, 2, 3}) {
+    for (std::int32_t iterations : {1, 10000}) {
+      SCOPED_TRACE(testing::Message() << "code " << int(code) << ", iterations " << iterations);
+      ProgramState state;
+      state.Settings.StatisticCode = code;
+      state.Settings.TestIterations = iterations;
+      state.Generator.Reseed(5);
+      const std::vector<float> next = Peek(state.Generator);
+      RecordingProgress progress(state.Settings);
+      const PValueSummary s = EstimatePValue(state, Nested(30), progress);
+      EXPECT_EQ(s, (PValueSummary{1, 1, 1, 0, 10.0 * iterations}));
+      EXPECT_EQ(Peek(state.Generator), next);
+      EXPECT_EQ(progress.Seen, std::vector<std::int32_t>{1});
+    }
+  }
+}
+
+// The full runs give the same summary on a matrix small enough for them.
+TEST(EstimatePValueTest, ShortcutAgreesWithTheFullRuns) {
+  const PresenceAbsenceMatrix m = Nested(7);
+  for (std::uint8_t code : {1, 2, 3}) {
+    SCOPED_TRACE(int(code));
+    ProgramState state;
+    state.Settings.StatisticCode = code;
+    state.Settings.TestIterations = 300;
+    double sum = 0, less = 0, equal = 0;
+    for (int run = 0; run < 10; ++run) {
+      const PValueResult r = PValue(state.Statistics, state.Generator, m, code, 300);
+      sum += r.PValue;
+      less += r.Less;
+      equal += r.Equal;
+    }
+    RecordingProgress progress(state.Settings);
+    const PValueSummary s = EstimatePValue(state, m, progress);
+    EXPECT_EQ(s[0], sum / 10);
+    EXPECT_EQ(s[3], less);
+    EXPECT_EQ(s[4], equal);
+  }
+}
+
+// Where a p-value run would fail or does not simulate, it still does.
+TEST(EstimatePValueTest, ShortcutLeavesFailuresAndVRatioAsTheyWere) {
+  ProgramState state;
+  state.Settings.StatisticCode = 1;
+  state.Settings.TestIterations = 2;
+  RecordingProgress progress(state.Settings);
+  try {
+    EstimatePValue(state, Matrix({{1, 1, 0, 0}}), progress);
+    ADD_FAILURE() << "no error raised";
+  } catch (const VeltuError& e) {
+    EXPECT_EQ(e.Number(), kErrInvalidCall);
+  }
+
+  state.Settings.StatisticCode = 4;
+  UniformGenerator expectedEnd = state.Generator;
+  Skip(expectedEnd, 10000);
+  EstimatePValue(state, Nested(6), progress);
+  EXPECT_EQ(Peek(state.Generator), Peek(expectedEnd));
+}
+
+// ---- Yielding during long work -------------------------------------------------
+
+// Lets the engine run until its `cancelAt`-th yield, counting them.
+class YieldingProgress : public RunProgress {
+ public:
+  explicit YieldingProgress(int cancelAt = 0) : mCancelAt(cancelAt) {}
+  void UpdateProgress() override {}
+  std::string Tag() const override { return ""; }
+  bool KeepResponsive() override { return ++Yields == mCancelAt; }
+  int Yields = 0;
+
+ private:
+  int mCancelAt;
+};
+
+TEST(EstimatePValueTest, CancelEndsASlowStartMatrix) {
+  ProgramState state;
+  state.Settings.StatisticCode = 1;
+  state.Settings.TestIterations = 10000;
+  // The first yield comes before the first run; the second inside its
+  // start matrix, which alone would take seconds.
+  YieldingProgress progress(2);
+  try {
+    EstimatePValue(state, NearlyNested(20), progress);
+    ADD_FAILURE() << "no error raised";
+  } catch (const VeltuError& e) {
+    EXPECT_EQ(e.Number(), kErrCancel);
+  }
+  EXPECT_EQ(progress.Yields, 2);
+}
+
+TEST(SimulateErrorRatesTest, YieldingChangesNoNumber) {
+  const auto run = [](RunProgress& progress) {
+    ProgramState state;
+    state.Settings.NumSpecies = 6;
+    state.Settings.NumSites = 5;
+    state.Settings.MatricesPerDistribution = 1;
+    // Chains of 10 x 7000 statistics: each crosses a slice boundary.
+    state.Settings.TestIterations = 7000;
+    state.Settings.StatisticCode = 1;
+    state.Settings.SimulationSeed = 3;
+    HypothesisChoices choices;
+    choices.chkASiEq = true;
+    choices.chkASpEq = true;
+    choices.chkAIn = true;
+    choices.optAIn50 = true;
+    struct Midnight : Clock {
+      double SecondsSinceMidnight() const override { return 0; }
+    } clock;
+    RunResults r = RunAnalysis(state, choices, kObserved, progress, clock);
+    return std::make_pair(r, Peek(state.Generator));
+  };
+  RecordingProgress quiet(RunSettings{});
+  YieldingProgress yielding;
+  const auto expected = run(quiet);
+  const auto actual = run(yielding);
+  EXPECT_GT(yielding.Yields, 0);
+  ASSERT_EQ(actual.first.Table.size(), expected.first.Table.size());
+  for (std::size_t row = 0; row < expected.first.Table.size(); ++row)
+    EXPECT_EQ(actual.first.Table[row].RejectionRate, expected.first.Table[row].RejectionRate);
+  EXPECT_EQ(actual.first.Summary, expected.first.Summary);
+  EXPECT_EQ(actual.second, expected.second);
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ TEST(PValue, RefusesMatricesTooSmallForTheChain) {
   StatisticState state;
   UniformGenerator g = Seeded(4);
   EXPECT_EQ(reference::ErrorOf([&] { NextValue(state, g, m, 1, 3, kCScore); }), kErrInvalidCall);
-  EXPECT_EQ(reference::ErrorOf([&] { NextValue(state, g, m, 3, 4, kCScore); }), kErrSubscriptOutOfRange);
+  EXPECT_EQ(reference::ErrorOf([&] { NextValue(state, g, m, 3, 4, kCScore); }),
+            kErrSubscriptOutOfRange);
 }
 
 // The chain's stationary law is uniform over the matrices with the observed
@@ -256,6 +257,77 @@ TEST(PValue, ChainVisitsEveryMatrixOfItsClassEquallyOften) {
     const double critical = df * std::pow(1.0 - h + 3.090 * std::sqrt(h), 3.0);
     EXPECT_LT(chiSquare, critical) << visits.size() << " matrices";
   }
+}
+
+// The largest 32-bit number of iterations is counted out in 64 bits; the
+// slices cover every step exactly once.
+TEST(PValue, SlicesCoverEveryStepUpToTheLargestIterations) {
+  const struct {
+    std::int64_t steps;
+    std::int64_t slices;
+  } cases[] = {
+      {0, 0},
+      {1, 1},
+      {kWorkSlice, 1},
+      {kWorkSlice + 1, 2},
+      {std::int64_t{2147483647} - 1, (std::int64_t{2147483646} + kWorkSlice - 1) / kWorkSlice}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    std::int64_t covered = 0;
+    std::int64_t slices = 0;
+    std::int64_t between = 0;
+    detail::ForEachSlice(
+        c.steps, kWorkSlice,
+        [&](std::int32_t n) {
+          EXPECT_GE(n, 1);
+          EXPECT_LE(n, kWorkSlice);
+          covered += n;
+          ++slices;
+        },
+        [&] { ++between; });
+    EXPECT_EQ(covered, c.steps);
+    EXPECT_EQ(slices, c.slices);
+    EXPECT_EQ(between, std::max<std::int64_t>(c.slices - 1, 0));
+  }
+}
+
+// A chain yields between its slices, changes nothing by it, and ends at once
+// on Cancel with the generator where the chain stopped drawing.
+TEST(PValue, ChainYieldsBetweenSlicesAndStopsOnCancel) {
+  struct Counting : RunProgress {
+    void UpdateProgress() override {}
+    std::string Tag() const override { return ""; }
+    bool KeepResponsive() override { return ++yields == cancelAt; }
+    int yields = 0;
+    int cancelAt = 0;
+  };
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(8, 9, 0.4, 2);
+  const std::int32_t iterations = 3 * kWorkSlice + 1;
+  UniformGenerator plain = Seeded(4);
+  StatisticState s1;
+  const PValueResult expected = PValue(s1, plain, m, 1, iterations);
+
+  UniformGenerator g = Seeded(4);
+  StatisticState s2;
+  Counting progress;
+  const PValueResult r = PValue(s2, g, m, 1, iterations, &progress);
+  EXPECT_EQ(progress.yields, 2);
+  EXPECT_EQ(r.PValue, expected.PValue);
+  EXPECT_EQ(r.Less, expected.Less);
+  EXPECT_EQ(r.Equal, expected.Equal);
+  EXPECT_TRUE(SameStream(g, plain));
+
+  UniformGenerator cancelled = Seeded(4);
+  Counting stop;
+  stop.cancelAt = 1;
+  try {
+    PValue(s2, cancelled, m, 1, iterations, &stop);
+    ADD_FAILURE() << "no error raised";
+  } catch (const VeltuError& e) {
+    EXPECT_EQ(e.Number(), kErrCancel);
+  }
+  EXPECT_FALSE(SameStream(cancelled, Seeded(4)));
+  EXPECT_FALSE(SameStream(cancelled, plain));
 }
 
 }  // namespace
