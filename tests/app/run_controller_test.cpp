@@ -401,6 +401,25 @@ TEST_F(WholeRun, CancelAtAChosenMatrixBringsTheMainWindowBack) {
   EXPECT_FALSE(main->isVisible());
 }
 
+// A perfectly nested matrix is the only one with its totals: its p-value
+// stage answers at once instead of searching start matrices for hours.
+TEST_F(WholeRun, NestedMatrixReportsPValueOne) {
+  main->txtRows->setText("30");
+  main->txtCols->setText("30");
+  main->grd1->ResizeMatrix(30, 30);
+  SparseArray cells = main->grd1->GetMatrix();
+  for (std::int32_t i = 1; i <= 30; ++i)
+    for (std::int32_t k = 1; k <= 30; ++k) cells.sValue(i, k, k <= 31 - i ? "1" : "0");
+  main->grd1->SetMatrix(cells, 0, 0);
+  main->cmdRun->click();
+  const auto results = TopLevels<frmResults>();
+  ASSERT_EQ(results.size(), 1u);
+  const QString report = results[0]->Text();
+  EXPECT_TRUE(report.contains("\r\nP-Value: 1\r\n")) << report.toStdString();
+  EXPECT_TRUE(report.contains("\r\n95% confidence interval for p-value: 1 < p < 1\r\n"));
+  EXPECT_TRUE(report.contains("Matrix dimensions: 30 rows (species) x 30 columns (sites)\r\n"));
+}
+
 // A matrix whose start matrices take seconds each (species i at sites 1 to
 // 21 - i, with species 2 moved from site 1 to site 20): Cancel clicked during
 // the p-value stage still ends the Run at once.
