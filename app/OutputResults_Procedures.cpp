@@ -243,11 +243,6 @@ ReportChoices ReadReportChoices(const frmMain& main) {
   return choices;
 }
 
-void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary) {
-  OutputResults(table, summary, ReadReportChoices(main), main.State().Settings, main.GetPlatform(),
-                &main);
-}
-
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
   const QStringList filters{"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"};
   QString chosen = dialogs.GetSaveFileName(owner, "Save", QCoreApplication::applicationDirPath(),

@@ -54,13 +54,13 @@ QString PerCentText(double value, const QString& decimalPoint = ".");        // 
 // The main window's choices as the report prints them.
 ReportChoices ReadReportChoices(const frmMain& main);
 
-// Writes the report of a Run into a freshly loaded results window and shows it
-// modeless, without owner; closing that window shows mainWindow again.
-// Returns the window, which deletes itself when closed.
+// Writes the report of a Run, from the settings that Run worked with, into a
+// freshly loaded results window and shows it modeless, without owner; closing
+// that window shows mainWindow again. Returns the window, which deletes itself
+// when closed.
 frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summary,
                           const ReportChoices& choices, const RunSettings& settings,
                           Platform platform, QWidget* mainWindow);
-void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary);
 
 // Asks for the results file name with the save dialog, starting in the
 // program's folder with "Results" in the name box. Empty when cancelled.

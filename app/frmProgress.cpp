@@ -120,6 +120,8 @@ void frmProgress::Form_Load() {
   }
 }
 
+const RunSettings& frmProgress::Settings() const { return mState.Settings; }
+
 void frmProgress::UpdateProgress() {
   veltu::UpdateProgress(*this, mState.Settings, mClock.SecondsSinceMidnight());
 }

@@ -84,6 +84,8 @@ class frmProgress : public QDialog, public RunProgress {
   void UpdateProgress() override;
   std::string Tag() const override { return mTag.toStdString(); }
   const QString& TagText() const { return mTag; }
+  // The run settings the window shows.
+  const RunSettings& Settings() const;
 
   // The window needs repainting: before the first step of a Run it shows the
   // p-value texts, afterwards the current counts.
