@@ -151,7 +151,7 @@ void frmProgress::cmdCancel_Click() {
   mCancelling = true;
   cmdCancel->setEnabled(false);
   pbx1->Cls();
-  pbx1->Print("Ending Simulation...");
+  pbx1->Print(kEndingSimulation);
   RefreshPictures();
   QCoreApplication::processEvents();
   mTag = "Cancel";

@@ -91,6 +91,10 @@ class frmProgress : public QDialog, public RunProgress {
   // p-value texts, afterwards the current counts.
   void Form_Paint();
   void cmdCancel_Click();
+  // From the Cancel click until the Run ends the time line reads
+  // kEndingSimulation, through every refresh and repaint.
+  bool Cancelling() const { return mCancelling; }
+  static constexpr const char* kEndingSimulation = "Ending Simulation...";
   // Shows what the picture boxes hold now; called before events run.
   void RefreshPictures();
 
