@@ -4,6 +4,7 @@
 #include "Comdlg_Function.h"
 #include "Grid.h"
 #include "NumberText.h"
+#include "SaveFile.h"
 #include "frmMain.h"
 #include "platform/Platform.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -341,14 +343,11 @@ void SaveMatrixFile(frmMain& main) {
       return;
     }
 
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      ShowError(main, kWriteError);
-      return;
-    }
-    const bool written = WriteMatrixFile(cells, *rows, *cols, out) && out.flush();
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
+    // Written beside the target, which is replaced only once the whole file
+    // has been written: a failed save leaves the old file as it was.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !WriteMatrixFile(cells, *rows, *cols, out) ||
+        !CommitSave(out)) {
       ShowError(main, kWriteError);
       return;
     }

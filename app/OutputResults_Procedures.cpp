@@ -3,6 +3,7 @@
 #include "CheckedMath.h"
 #include "Kernel_Procedures.h"
 #include "NumberText.h"
+#include "SaveFile.h"
 #include "frmMain.h"
 #include "frmResults.h"
 #include "platform/Platform.h"
@@ -10,7 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
@@ -260,14 +261,14 @@ QString ResultsFilePath(QString fileName) {
 
 void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName) {
   if (fileName.isEmpty()) return;
-  QFile file(ResultsFilePath(fileName));
+  // Written beside the target, which is replaced only once the whole report
+  // has been written: a failed save leaves the old file as it was.
+  QSaveFile file(ResultsFilePath(fileName));
   bool written = false;
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  if (file.open(QIODevice::WriteOnly)) {
     QStringEncoder encoder(QStringEncoder::System);
     const QByteArray bytes = encoder.encode(window.Text());
-    written = file.write(bytes) == bytes.size();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    written = file.write(bytes) == bytes.size() && CommitSave(file);
   }
   if (!written) {
     messages.Show(&window, "Error 09: invalid file name", "Veltu Error", MessageBoxes::Buttons::Ok);

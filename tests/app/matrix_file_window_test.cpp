@@ -1,7 +1,9 @@
 #include "MatrixFile_Procedures.h"
 
 #include "FakePlatform.h"
+#include "FileSizeLimit.h"
 #include "Grid.h"
+#include "NumberText.h"
 #include "RunController.h"
 #include "frmMain.h"
 #include "frmResizeMatrix.h"
@@ -294,6 +296,52 @@ TEST_F(MatrixFileWindowTest, LinesEndingInCrAloneOpen) {
   EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Mac [2x2]");
   EXPECT_EQ(main->grd1->GetText(2, 2), "1");
   EXPECT_EQ(main->grd1->GetText(2, 0), "Sp2");
+}
+
+// A write that fails midway, under a file size limit smaller than the new
+// file: both below and above the file's own 16 KB write buffer, whose failed
+// flush a plain commit would not notice.
+TEST_F(MatrixFileWindowTest, SaveThatFailsMidwayKeepsTheOldFile) {
+  Save(PathOf("Kept"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  const QByteArray old = ReadFile(PathOf("Kept.txt"));
+  const WindowState before = Snapshot();
+  ASSERT_EQ(before.MatrixName, "Kept");
+  struct Case {
+    const char* Rows;  // 100 sites: about 205 bytes a line
+    const char* Name;
+  };
+  const Case cases[] = {{"60", "a file of 12 KB"}, {"200", "a file of 41 KB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    main->txtRows->setText(c.Rows);
+    main->txtCols->setText("100");
+    main->GridResize();
+    const WindowState resized = Snapshot();
+    fake.Messages.Calls.clear();
+    bool limited = false;
+    {
+      test::FileSizeLimit limit(8 * 1024);
+      limited = limit.Active();
+      Save(PathOf("Kept"));
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(fake.Messages.Texts(), QStringList{"Error 08: Error writing file"});
+    EXPECT_EQ(ReadFile(PathOf("Kept.txt")), old);
+    EXPECT_EQ(Snapshot(), resized);
+    // Nothing of the new contents is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Kept.txt"});
+
+    // Without the limit the same save writes the file as always.
+    fake.Messages.Calls.clear();
+    Save(PathOf("Written"));
+    EXPECT_TRUE(fake.Messages.Calls.empty());
+    EXPECT_EQ(ReadFile(PathOf("Written.txt")),
+              MatrixFileBytes(main->grd1->GetMatrix(), DimensionFromText(c.Rows), 100));
+    ASSERT_TRUE(QFile::remove(PathOf("Written.txt")));
+    main->lbl1->setText(before.Title);
+    state.Settings.MatrixName = before.MatrixName;
+  }
 }
 
 TEST_F(MatrixFileWindowTest, RefusedFilesLeaveTheWindowAsItWas) {
