@@ -1,6 +1,7 @@
 #include "OutputResults_Procedures.h"
 
 #include "CheckedMath.h"
+#include "Comdlg_Function.h"
 #include "Kernel_Procedures.h"
 #include "NumberText.h"
 #include "SaveFile.h"
@@ -250,7 +251,9 @@ QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
                                            "Results", filters);
   const qsizetype nul = chosen.indexOf(QChar(0));
   if (nul >= 0) chosen.truncate(nul);
-  return TrimBlanks(chosen);
+  chosen = TrimBlanks(chosen);
+  if (!chosen.isEmpty()) MakeChosenFolderCurrent(chosen);
+  return chosen;
 }
 
 QString ResultsFilePath(QString fileName) {

@@ -63,7 +63,8 @@ frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summ
                           Platform platform, QWidget* mainWindow);
 
 // Asks for the results file name with the save dialog, starting in the
-// program's folder with "Results" in the name box. Empty when cancelled.
+// program's folder with "Results" in the name box. Empty when cancelled;
+// otherwise the chosen file's folder becomes the current folder.
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner);
 
 // The name a report is saved under: NULs and every ".txt" removed, blanks

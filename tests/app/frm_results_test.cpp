@@ -41,7 +41,11 @@ class ResultsWindow : public ::testing::Test {
     mainWindow.hide();
     window = OutputResults(table, summary, choices, settings, platform.Get(), &mainWindow);
   }
-  ~ResultsWindow() override { delete window.data(); }
+  ~ResultsWindow() override {
+    delete window.data();
+    // Saving moves the current folder into dir, which goes with the test.
+    QDir::setCurrent(startFolder);
+  }
 
   // Saves through the Save button with the dialog answering path.
   void SaveAs(const QString& path) {
@@ -57,6 +61,7 @@ class ResultsWindow : public ::testing::Test {
   QWidget mainWindow;
   QPointer<frmResults> window;
   QTemporaryDir dir;
+  QString startFolder = QDir::currentPath();
 };
 
 TEST_F(ResultsWindow, ShowsTheReport) {
@@ -170,6 +175,18 @@ TEST_F(ResultsWindow, SaveThatFailsMidwayKeepsTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"summary.txt"});
     EXPECT_EQ(window->windowTitle(), "Veltu Results*");
   }
+}
+
+// As with the matrix dialogs, the next matrix dialog then starts there.
+TEST_F(ResultsWindow, SavingMakesTheChosenFilesFolderCurrent) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("reports"));
+  SaveAs(dir.filePath("reports/summary"));
+  EXPECT_TRUE(platform.Messages.Calls.empty());
+  EXPECT_TRUE(QFile::exists(dir.filePath("reports/summary.txt")));
+  EXPECT_EQ(QDir::current(), QDir(dir.filePath("reports")));
+
+  window->cmdSave->click();  // cancelled: the folder stays
+  EXPECT_EQ(QDir::current(), QDir(dir.filePath("reports")));
 }
 
 TEST_F(ResultsWindow, CancelledDialogSavesNothing) {
