@@ -20,8 +20,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace veltu {

@@ -12,10 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <cmath>

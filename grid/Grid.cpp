@@ -488,12 +488,10 @@ void Grid::ArrangeControls(float availableHeight, float availableWidth) {
   // is drawn.
   using detail::kBoxInset;
   txt1->resize(std::max(0, mCellWidth - 2 * kBoxInset), std::max(0, mCellHeight - 2 * kBoxInset));
-  txt1->setTextMargins(
-      static_cast<int>(std::lround(detail::TextOffsetX(mCellWidth))) - kBoxInset -
-          detail::kLineEditMarginX,
-      static_cast<int>(std::lround(detail::TextOffsetY(mCellHeight))) - kBoxInset -
-          detail::kLineEditMarginY,
-      0, 0);
+  const auto textLeft = static_cast<int>(std::lround(detail::TextOffsetX(mCellWidth)));
+  const auto textTop = static_cast<int>(std::lround(detail::TextOffsetY(mCellHeight)));
+  txt1->setTextMargins(textLeft - kBoxInset - detail::kLineEditMarginX,
+                       textTop - kBoxInset - detail::kLineEditMarginY, 0, 0);
 
   // The edit cell goes back to (1, 1) without moving the editor, and what was
   // typed is kept. Typed in (1, 1), it stays in the editor and is stored there
