@@ -47,10 +47,12 @@ QString Comdlg(FileDialogs& dialogs, QWidget* owner, const QString& defaultName,
   chosen = TrimBlanks(chosen);
   if (chosen.isEmpty()) return {};
 
-  // The next matrix dialog starts in this folder and the help file is looked
-  // up there.
-  QDir::setCurrent(QFileInfo(chosen).absolutePath());
+  MakeChosenFolderCurrent(chosen);
   return chosen;
+}
+
+void MakeChosenFolderCurrent(const QString& chosen) {
+  QDir::setCurrent(QFileInfo(chosen).absolutePath());
 }
 
 }  // namespace veltu

@@ -22,4 +22,8 @@ QStringList ComdlgFilters(const QString& fileType);
 QString Comdlg(FileDialogs& dialogs, QWidget* owner, const QString& defaultName,
                const QString& mode, const QString& fileType);
 
+// Makes the folder of a path chosen in a file dialog the current folder, as
+// every file dialog of the program does: the next matrix dialog starts there.
+void MakeChosenFolderCurrent(const QString& chosen);
+
 }  // namespace veltu

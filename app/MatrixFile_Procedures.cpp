@@ -4,6 +4,7 @@
 #include "Comdlg_Function.h"
 #include "Grid.h"
 #include "NumberText.h"
+#include "SaveFile.h"
 #include "frmMain.h"
 #include "platform/Platform.h"
 
@@ -14,11 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <limits>
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace veltu {
@@ -26,7 +29,9 @@ namespace veltu {
 namespace {
 
 const QString kTxt = QStringLiteral(".txt");
-constexpr std::int32_t kFewestCount = 2;  // the swap chain needs two species and two sites
+// The grid holds a matrix of one species or one site, so such a file opens;
+// a Run refuses it with its own message.
+constexpr std::int32_t kFewestCount = 1;
 constexpr std::int32_t kMostCount = 32767;
 
 const QString kOpenError = QStringLiteral("Error 07: Error opening file.");
@@ -58,27 +63,41 @@ QString OpenProblem(const QString& detail) {
   return kOpenError + u' ' + detail;
 }
 
-// Walks the lines of a text; a line ends at LF, and a CR just before that LF
-// (or at the very end) belongs to the line end. A text that ends with a line
-// end has no empty line after it.
+// Walks the lines of a text; a line ends at CR LF, at LF alone or at CR alone
+// (as older Mac editors wrote). A text that ends with a line end has no empty
+// line after it.
 class LineReader {
  public:
   explicit LineReader(QStringView text) : mText(text) {}
 
   bool Next(QStringView& line) {
     if (mPos >= mText.size()) return false;
-    qsizetype end = mText.indexOf(u'\n', mPos);
-    const qsizetype next = end < 0 ? mText.size() : end + 1;
-    if (end < 0) end = mText.size();
-    if (end > mPos && mText[end - 1] == u'\r') --end;
+    const qsizetype end = std::min(Following(u'\n', mNextLf), Following(u'\r', mNextCr));
     line = mText.sliced(mPos, end - mPos);
-    mPos = next;
+    mPos = end;
+    if (mPos < mText.size()) {
+      const bool crLf = mText[mPos] == u'\r' && mPos + 1 < mText.size() && mText[mPos + 1] == u'\n';
+      mPos += crLf ? 2 : 1;
+    }
     return true;
   }
 
  private:
+  // The position of the next ch at or after the reader's, or the text's end.
+  // Each search starts where the last one stopped, so a text without one of
+  // the two characters is not scanned again for every line.
+  qsizetype Following(char16_t ch, qsizetype& next) const {
+    if (next < mPos) {
+      next = mText.indexOf(QChar(ch), mPos);
+      if (next < 0) next = mText.size();
+    }
+    return next;
+  }
+
   QStringView mText;
   qsizetype mPos = 0;
+  qsizetype mNextLf = -1;
+  qsizetype mNextCr = -1;
 };
 
 // Calls store(k, field) for every field of the line, k from 0.
@@ -324,14 +343,11 @@ void SaveMatrixFile(frmMain& main) {
       return;
     }
 
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      ShowError(main, kWriteError);
-      return;
-    }
-    const bool written = WriteMatrixFile(cells, *rows, *cols, out) && out.flush();
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
+    // Written beside the target, which is replaced only once the whole file
+    // has been written: a failed save leaves the old file as it was.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !WriteMatrixFile(cells, *rows, *cols, out) ||
+        !CommitSave(out)) {
       ShowError(main, kWriteError);
       return;
     }

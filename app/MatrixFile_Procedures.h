@@ -39,7 +39,7 @@ struct MatrixTextFile {
   QString Problem;
 };
 
-// Reads the decoded text of a matrix file. Lines end with LF or CR LF.
+// Reads the decoded text of a matrix file. Lines end with CR LF, LF or CR.
 MatrixTextFile ParseMatrixText(QStringView text);
 
 // Reads the bytes of a matrix file, decoding them from the system's 8-bit

@@ -1,8 +1,10 @@
 #include "OutputResults_Procedures.h"
 
 #include "CheckedMath.h"
+#include "Comdlg_Function.h"
 #include "Kernel_Procedures.h"
 #include "NumberText.h"
+#include "SaveFile.h"
 #include "frmMain.h"
 #include "frmResults.h"
 #include "platform/Platform.h"
@@ -10,10 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <cmath>
@@ -243,18 +245,15 @@ ReportChoices ReadReportChoices(const frmMain& main) {
   return choices;
 }
 
-void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary) {
-  OutputResults(table, summary, ReadReportChoices(main), main.State().Settings, main.GetPlatform(),
-                &main);
-}
-
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
   const QStringList filters{"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"};
   QString chosen = dialogs.GetSaveFileName(owner, "Save", QCoreApplication::applicationDirPath(),
                                            "Results", filters);
   const qsizetype nul = chosen.indexOf(QChar(0));
   if (nul >= 0) chosen.truncate(nul);
-  return TrimBlanks(chosen);
+  chosen = TrimBlanks(chosen);
+  if (!chosen.isEmpty()) MakeChosenFolderCurrent(chosen);
+  return chosen;
 }
 
 QString ResultsFilePath(QString fileName) {
@@ -265,14 +264,14 @@ QString ResultsFilePath(QString fileName) {
 
 void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName) {
   if (fileName.isEmpty()) return;
-  QFile file(ResultsFilePath(fileName));
+  // Written beside the target, which is replaced only once the whole report
+  // has been written: a failed save leaves the old file as it was.
+  QSaveFile file(ResultsFilePath(fileName));
   bool written = false;
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  if (file.open(QIODevice::WriteOnly)) {
     QStringEncoder encoder(QStringEncoder::System);
     const QByteArray bytes = encoder.encode(window.Text());
-    written = file.write(bytes) == bytes.size();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    written = file.write(bytes) == bytes.size() && CommitSave(file);
   }
   if (!written) {
     messages.Show(&window, "Error 09: invalid file name", "Veltu Error", MessageBoxes::Buttons::Ok);

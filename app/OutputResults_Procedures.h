@@ -54,16 +54,17 @@ QString PerCentText(double value, const QString& decimalPoint = ".");        // 
 // The main window's choices as the report prints them.
 ReportChoices ReadReportChoices(const frmMain& main);
 
-// Writes the report of a Run into a freshly loaded results window and shows it
-// modeless, without owner; closing that window shows mainWindow again.
-// Returns the window, which deletes itself when closed.
+// Writes the report of a Run, from the settings that Run worked with, into a
+// freshly loaded results window and shows it modeless, without owner; closing
+// that window shows mainWindow again. Returns the window, which deletes itself
+// when closed.
 frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summary,
                           const ReportChoices& choices, const RunSettings& settings,
                           Platform platform, QWidget* mainWindow);
-void OutputResults(frmMain& main, const ErrorRateTable& table, const PValueSummary& summary);
 
 // Asks for the results file name with the save dialog, starting in the
-// program's folder with "Results" in the name box. Empty when cancelled.
+// program's folder with "Results" in the name box. Empty when cancelled;
+// otherwise the chosen file's folder becomes the current folder.
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner);
 
 // The name a report is saved under: NULs and every ".txt" removed, blanks
@@ -72,7 +73,8 @@ QString ResultsFilePath(QString fileName);
 
 // Writes the results window's report to fileName (made into ResultsFilePath),
 // overwriting, in the system's 8-bit encoding, and marks the window saved. An
-// empty name does nothing; a failure shows "Error 09: invalid file name".
+// empty name does nothing; a failure shows "Error 09: invalid file name" and
+// leaves an existing file of that name as it was.
 void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName);
 
 }  // namespace veltu

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 
 #include <memory>
+#include <utility>
 
 namespace veltu {
 
@@ -90,9 +91,46 @@ void SetRunVariables(RunSettings& settings, const QString& rowsText, const QStri
   settings.StatisticCode = ToByte(static_cast<double>(statisticIndex) + 1.0);
 }
 
+namespace {
+
+// What a Run works on, from its click to its report: the run settings as they
+// stood at the click, with the program's statistic tables and generator lent
+// to it for the Run's length. The options dialog may still be open without
+// owner and store new settings while the Run lets events run; those go to the
+// program's settings and count from the next Run on. When the Run ends, on
+// either path, the tables and the generator go back, and of the settings only
+// what the engine writes.
+class RunState {
+ public:
+  explicit RunState(ProgramState& program) : mProgram(program) {
+    mRun.Settings = program.Settings;
+    mRun.Statistics = std::move(program.Statistics);
+    mRun.Generator = std::move(program.Generator);
+  }
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+  ~RunState() {
+    mProgram.Statistics = std::move(mRun.Statistics);
+    mProgram.Generator = std::move(mRun.Generator);
+    mProgram.Settings.ScenarioCount = mRun.Settings.ScenarioCount;
+    mProgram.Settings.StartTime = mRun.Settings.StartTime;
+    mProgram.Settings.ProgressCount = mRun.Settings.ProgressCount;
+  }
+
+  ProgramState& Run() { return mRun; }
+
+ private:
+  ProgramState& mProgram;
+  ProgramState mRun;
+};
+
+}  // namespace
+
 void RunFromMainWindow(frmMain& main) {
   ProgramState& state = main.State();
   Platform platform = main.GetPlatform();
+  RunState runState(state);
+  ProgramState& run = runState.Run();
   std::unique_ptr<frmProgress> progress;
   try {
     main.setCursor(Qt::WaitCursor);
@@ -104,17 +142,22 @@ void RunFromMainWindow(frmMain& main) {
     const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot);
 
     main.hide();
-    progress = std::make_unique<frmProgress>(state, platform.Time);
+    progress = std::make_unique<frmProgress>(run, platform.Time);
     progress->show();
     QCoreApplication::processEvents();
 
+    // The program's variables keep what a Run writes, as always; the Run
+    // itself goes on with its own copy.
     SetRunVariables(state.Settings, main.txtRows->text(), main.txtCols->text(),
                     main.cboStatistic->currentIndex());
+    SetRunVariables(run.Settings, main.txtRows->text(), main.txtCols->text(),
+                    main.cboStatistic->currentIndex());
     const RunResults results =
-        RunAnalysis(state, main.ReadHypothesisChoices(), observed, *progress, platform.Time);
+        RunAnalysis(run, main.ReadHypothesisChoices(), observed, *progress, platform.Time);
 
     progress.reset();
-    OutputResults(main, results.Table, results.Summary);
+    OutputResults(results.Table, results.Summary, ReadReportChoices(main), run.Settings, platform,
+                  &main);
     main.unsetCursor();
   } catch (...) {
     // Cancel and every other failure end the Run here, without results and

@@ -73,7 +73,7 @@ void UpdateProgress(frmProgress& window, RunSettings& settings, double now) {
   }
 
   window.pbx1->Cls();
-  window.pbx1->Print(timeText);
+  window.pbx1->Print(window.Cancelling() ? QString(frmProgress::kEndingSimulation) : timeText);
   window.setWindowTitle(ProgressCaption(done, total));
   window.pbx2->Cls();
   window.pbx2->Print(ProgressStatusText(done, total));

@@ -35,7 +35,8 @@ QString ProgressStatusText(std::int32_t done, std::int32_t total);
 std::int32_t ClampToScale(std::int32_t progressCount, float scaleWidth);
 
 // Redraws the progress window from the run settings (lowering ProgressCount to
-// the bar's scale where needed) and lets pending window events run once.
+// the bar's scale where needed) and lets pending window events run once. Once
+// Cancel has been clicked the time line keeps "Ending Simulation...".
 void UpdateProgress(frmProgress& window, RunSettings& settings, double now);
 
 }  // namespace veltu

@@ -120,6 +120,8 @@ void frmProgress::Form_Load() {
   }
 }
 
+const RunSettings& frmProgress::Settings() const { return mState.Settings; }
+
 void frmProgress::UpdateProgress() {
   veltu::UpdateProgress(*this, mState.Settings, mClock.SecondsSinceMidnight());
   mSinceEvents.start();
@@ -158,7 +160,7 @@ void frmProgress::cmdCancel_Click() {
   mCancelling = true;
   cmdCancel->setEnabled(false);
   pbx1->Cls();
-  pbx1->Print("Ending Simulation...");
+  pbx1->Print(kEndingSimulation);
   RefreshPictures();
   QCoreApplication::processEvents();
   mTag = "Cancel";

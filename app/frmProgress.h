@@ -88,11 +88,17 @@ class frmProgress : public QDialog, public RunProgress {
   // true once Cancel has been clicked.
   bool KeepResponsive() override;
   const QString& TagText() const { return mTag; }
+  // The run settings the window shows.
+  const RunSettings& Settings() const;
 
   // The window needs repainting: before the first step of a Run it shows the
   // p-value texts, afterwards the current counts.
   void Form_Paint();
   void cmdCancel_Click();
+  // From the Cancel click until the Run ends the time line reads
+  // kEndingSimulation, through every refresh and repaint.
+  bool Cancelling() const { return mCancelling; }
+  static constexpr const char* kEndingSimulation = "Ending Simulation...";
   // Shows what the picture boxes hold now; called before events run.
   void RefreshPictures();
 

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
 
   veltu::QtMessageBoxes messages;
   veltu::QtFileDialogs files;
-  veltu::HelpWindowViewer help;
+  veltu::HelpWindowViewer help(QCoreApplication::applicationDirPath());
   veltu::SystemClock clock;
   veltu::QtScreenInfo screen;
   veltu::ProgramState state;

@@ -61,6 +61,16 @@ std::int32_t PropertyToInt32(const QString& text) {
   return ToInt32(static_cast<std::int64_t>(RoundHalfEven(value)));
 }
 
+// Where a cell's text is drawn, from the cell's top left corner.
+double TextOffsetX(std::int32_t cellWidth) { return 4.0 * cellWidth / 90.0; }
+double TextOffsetY(std::int32_t cellHeight) { return 4.0 * cellHeight / 30.0; }
+
+// A cell's box lies this far inside the cell on every side.
+constexpr int kBoxInset = 2;
+// The margins a frameless line edit keeps between its edges and its text.
+constexpr int kLineEditMarginX = 2;
+constexpr int kLineEditMarginY = 1;
+
 // The editor's limit for "no limit": the toolkit's default of 32767 would also
 // cut a longer cell text loaded into the editor, and the next commit would
 // store the cut text.
@@ -129,6 +139,7 @@ Grid::Grid(std::unique_ptr<GridCanvas> canvas, QWidget* parent)
   pbx1->setMouseTracking(true);
 
   txt1->setFrame(false);
+  txt1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   txt1->setMaxLength(kNoLengthLimit);
   // The pointer over the editor is not a move over the cell surface.
   txt1->setAttribute(Qt::WA_NoMousePropagation);
@@ -472,15 +483,27 @@ void Grid::ArrangeControls(float availableHeight, float availableWidth) {
     if (!vsb1->isEnabledTo(this)) vsb1->setMaximum(0);
   }
 
-  txt1->resize(std::max(0, mCellWidth - 7), std::max(0, mCellHeight - 7));
+  // The editor covers the cell's box, which holds the cell's text, so none of
+  // the stored text shows beside it; its own text starts where the cell's text
+  // is drawn.
+  using detail::kBoxInset;
+  txt1->resize(std::max(0, mCellWidth - 2 * kBoxInset), std::max(0, mCellHeight - 2 * kBoxInset));
+  const auto textLeft = static_cast<int>(std::lround(detail::TextOffsetX(mCellWidth)));
+  const auto textTop = static_cast<int>(std::lround(detail::TextOffsetY(mCellHeight)));
+  txt1->setTextMargins(textLeft - kBoxInset - detail::kLineEditMarginX,
+                       textTop - kBoxInset - detail::kLineEditMarginY, 0, 0);
 
-  // The edit cell goes back to (1, 1) without moving the editor. Keep what was
-  // typed in the cell it was typed in, and give the editor the text of its new
-  // cell, so that the next move cannot write one cell's text into another.
-  if (mLaidOut && (mTextRow != 1 || mTextCol != 1)) CommitEditor();
-  mTextRow = 1;
-  mTextCol = 1;
-  txt1->setText(GetText(mTextRow, mTextCol));
+  // The edit cell goes back to (1, 1) without moving the editor, and what was
+  // typed is kept. Typed in (1, 1), it stays in the editor and is stored there
+  // at the next move, as ever. Typed in another cell, it is stored in that
+  // cell, and the editor takes the text of (1, 1), so that the next move
+  // cannot write one cell's text into another.
+  if (!mLaidOut || mTextRow != 1 || mTextCol != 1) {
+    if (mLaidOut) CommitEditor();
+    mTextRow = 1;
+    mTextCol = 1;
+    txt1->setText(GetText(mTextRow, mTextCol));
+  }
   mLaidOut = true;
 
   DrawGrid(kColourButtonFace);
@@ -573,8 +596,8 @@ void Grid::PrintMatrix(std::int32_t l1, std::int32_t l2, std::int16_t i1, bool b
         mCanvas->Line({left + 1, top + 3}, {left + 1, bottom - 3}, fill);
       }
       const std::int32_t matrixCol = c == 0 ? 0 : Add32(colPosition, c);
-      const QPointF at(static_cast<float>(left + 4.0 * cw / 90.0),
-                       static_cast<float>(top + 4.0 * ch / 30.0));
+      const QPointF at(static_cast<float>(left + detail::TextOffsetX(cw)),
+                       static_cast<float>(top + detail::TextOffsetY(ch)));
       mCanvas->Text(at, mMatrix.sValue(matrixRow, matrixCol));
       const ColourValue band = ((r == 0 || c == 0) && locked) ? kColourButtonFace : kColourEditableCell;
       mCanvas->FilledBox({right - 4, top + 2}, {right - 1, bottom - 2}, band);

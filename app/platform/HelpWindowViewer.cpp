@@ -21,17 +21,15 @@ void SetCaption(QTextBrowser* window) {
 
 }  // namespace
 
-QString HelpNotFoundPage(const QString& helpFile, const QString& topic) {
+QString HelpNotFoundPage(const QString& helpFile, const QString& topic, const QString& folder) {
   return QStringLiteral(
              "<html><head><title>Not found</title></head><body>"
              "<h2>Help topic not found</h2>"
              "<p>The topic &ldquo;%1&rdquo; of the help file &ldquo;%2&rdquo; was not "
              "found in the folder &ldquo;%3&rdquo;.</p>"
-             "<p>The help file is looked up in the current folder, which is the "
-             "program's folder when Veltu starts and the folder of the last matrix file "
-             "opened or saved after that.</p></body></html>")
+             "<p>The help file is looked up in the program's folder.</p></body></html>")
       .arg(topic.toHtmlEscaped(), helpFile.toHtmlEscaped(),
-           QDir::toNativeSeparators(QDir::currentPath()).toHtmlEscaped());
+           QDir::toNativeSeparators(folder).toHtmlEscaped());
 }
 
 HelpWindowViewer::~HelpWindowViewer() {
@@ -41,7 +39,7 @@ HelpWindowViewer::~HelpWindowViewer() {
 void HelpWindowViewer::DisplayTopic(const QString& helpFile, const QString& topic) {
   std::erase_if(mWindows, [](const Entry& e) { return e.Window.isNull(); });
   const QString path =
-      QFileInfo(QDir::current().filePath(helpFile + u'/' + topic)).absoluteFilePath();
+      QFileInfo(QDir(mFolder).filePath(helpFile + u'/' + topic)).absoluteFilePath();
 
   auto found = std::find_if(mWindows.begin(), mWindows.end(),
                             [&](const Entry& e) { return e.Path == path; });
@@ -59,7 +57,7 @@ void HelpWindowViewer::DisplayTopic(const QString& helpFile, const QString& topi
   if (QFileInfo(path).isFile()) {
     window->setSource(QUrl::fromLocalFile(path));
   } else {
-    window->setHtml(HelpNotFoundPage(helpFile, topic));
+    window->setHtml(HelpNotFoundPage(helpFile, topic, mFolder));
   }
   SetCaption(window);
   window->show();

@@ -1,6 +1,7 @@
 #include "frmResults.h"
 
 #include "FakePlatform.h"
+#include "FileSizeLimit.h"
 #include "OutputResults_Procedures.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,11 @@ class ResultsWindow : public ::testing::Test {
     mainWindow.hide();
     window = OutputResults(table, summary, choices, settings, platform.Get(), &mainWindow);
   }
-  ~ResultsWindow() override { delete window.data(); }
+  ~ResultsWindow() override {
+    delete window.data();
+    // Saving moves the current folder into dir, which goes with the test.
+    QDir::setCurrent(startFolder);
+  }
 
   // Saves through the Save button with the dialog answering path.
   void SaveAs(const QString& path) {
@@ -56,6 +61,7 @@ class ResultsWindow : public ::testing::Test {
   QWidget mainWindow;
   QPointer<frmResults> window;
   QTemporaryDir dir;
+  QString startFolder = QDir::currentPath();
 };
 
 TEST_F(ResultsWindow, ShowsTheReport) {
@@ -140,6 +146,47 @@ TEST_F(ResultsWindow, UnwritableNameFails) {
   SaveAs(dir.filePath("taken"));
   EXPECT_EQ(platform.Messages.Texts(), QStringList{"Error 09: invalid file name"});
   EXPECT_EQ(window->windowTitle(), "Veltu Results*");
+}
+
+// A write that fails midway, under a file size limit smaller than the
+// report: both below and above the file's own 16 KB write buffer, whose
+// failed flush a plain commit would not notice.
+TEST_F(ResultsWindow, SaveThatFailsMidwayKeepsTheOldFile) {
+  const QString path = dir.filePath("summary.txt");
+  const QByteArray old = "an earlier report\r\n";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  for (const qsizetype size : {12 * 1024, 40 * 1024}) {
+    SCOPED_TRACE(size);
+    window->SetReport(QString(size, u'x'));
+    platform.Messages.Calls.clear();
+    bool limited = false;
+    {
+      test::FileSizeLimit limit(8 * 1024);
+      limited = limit.Active();
+      SaveAs(path);
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(platform.Messages.Texts(), QStringList{"Error 09: invalid file name"});
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"summary.txt"});
+    EXPECT_EQ(window->windowTitle(), "Veltu Results*");
+  }
+}
+
+// As with the matrix dialogs, the next matrix dialog then starts there.
+TEST_F(ResultsWindow, SavingMakesTheChosenFilesFolderCurrent) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("reports"));
+  SaveAs(dir.filePath("reports/summary"));
+  EXPECT_TRUE(platform.Messages.Calls.empty());
+  EXPECT_TRUE(QFile::exists(dir.filePath("reports/summary.txt")));
+  EXPECT_EQ(QDir::current(), QDir(dir.filePath("reports")));
+
+  window->cmdSave->click();  // cancelled: the folder stays
+  EXPECT_EQ(QDir::current(), QDir(dir.filePath("reports")));
 }
 
 TEST_F(ResultsWindow, CancelledDialogSavesNothing) {

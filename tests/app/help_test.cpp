@@ -4,17 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "FakePlatform.h"
 #include "Help_Procedures.h"
+#include "ProgramState.h"
+#include "frmMain.h"
 #include "platform/HelpWindowViewer.h"
 
 namespace veltu {
 namespace {
 
-// Each test runs in a folder of its own, the way the program runs in its
-// folder, and puts the current folder back.
+// Each test has a folder of its own that stands for the program's folder,
+// made current as start-up does; the current folder is put back afterwards.
 class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,7 +38,7 @@ class HelpTest : public ::testing::Test {
 
   QTemporaryDir mDir;
   QString mStart;
-  HelpWindowViewer mViewer;
+  HelpWindowViewer mViewer{mDir.path()};
 };
 
 TEST(HelpProceduresTest, PassTheRequestsToTheViewer) {
@@ -50,7 +53,7 @@ TEST(HelpProceduresTest, PassTheRequestsToTheViewer) {
   EXPECT_EQ(viewer.CloseAllCount, 1);
 }
 
-TEST_F(HelpTest, ShowsTheTopicFromTheHelpFileInTheCurrentFolderInAWindowWithoutOwner) {
+TEST_F(HelpTest, ShowsTheTopicFromTheHelpFileBesideTheProgramInAWindowWithoutOwner) {
   WriteTopic(
       "Veltu Help.chm", "Getting Started.htm",
       "<html><head><title>Getting Started</title></head><body>Welcome to the matrix</body></html>");
@@ -84,17 +87,48 @@ TEST_F(HelpTest, AMissingHelpFileOrTopicShowsANotFoundPageAndTheProgramGoesOn) {
   }
 }
 
-TEST_F(HelpTest, TheHelpFileIsLookedUpInTheFolderThatIsCurrentAtTheRequest) {
+TEST_F(HelpTest, TheHelpFileIsLookedUpBesideTheProgramWhateverTheCurrentFolder) {
+  WriteTopic("Veltu Help.chm", "Results.htm", "<html><body>Beside the program</body></html>");
   WriteTopic("elsewhere/Veltu Help.chm", "Results.htm", "<html><body>From elsewhere</body></html>");
-  ShowHelpTopic(mViewer, "Veltu Help.chm", "Results.htm");
-  ASSERT_EQ(mViewer.Windows().size(), 1u);
-  EXPECT_TRUE(mViewer.Windows()[0]->toPlainText().contains("not found"));
+  ASSERT_TRUE(QDir(mDir.path()).mkpath("empty"));
+  for (const char* current : {"elsewhere", "empty"}) {
+    SCOPED_TRACE(current);
+    mViewer.CloseAll();
+    ASSERT_TRUE(QDir::setCurrent(mDir.filePath(current)));
+    ShowHelpTopic(mViewer, "Veltu Help.chm", "Results.htm");
+    const auto windows = mViewer.Windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows[0]->toPlainText().contains("Beside the program"));
+  }
+}
 
-  ASSERT_TRUE(QDir::setCurrent(mDir.filePath("elsewhere")));
-  ShowHelpTopic(mViewer, "Veltu Help.chm", "Results.htm");
+// F1 in the main window after a matrix file has been opened from another
+// folder, which the open dialog makes current.
+TEST_F(HelpTest, F1AfterOpeningAMatrixFromAnotherFolderShowsTheTopic) {
+  WriteTopic("Veltu Help.chm", "Getting Started.htm",
+             "<html><head><title>Getting Started</title></head><body>Welcome</body></html>");
+  ASSERT_TRUE(QDir(mDir.path()).mkpath("data"));
+  QFile matrix(mDir.filePath("data/Birds.txt"));
+  ASSERT_TRUE(matrix.open(QIODevice::WriteOnly));
+  matrix.write("Species A B\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n");
+  matrix.close();
+
+  test::FakePlatform fake;
+  ProgramState state;
+  frmMain main(state, Platform{fake.Messages, fake.Files, mViewer, fake.Time, fake.Screen});
+  main.Form_Load();
+  fake.Files.Paths.push_back(matrix.fileName());
+  main.mnuFileOpen_Click();
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  ASSERT_EQ(QDir::current(), QDir(mDir.filePath("data")));
+
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  QTest::keyClick(&main, Qt::Key_F1);
   const auto windows = mViewer.Windows();
-  ASSERT_EQ(windows.size(), 2u);
-  EXPECT_TRUE(windows[1]->toPlainText().contains("From elsewhere"));
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->windowTitle(), "Veltu Help - Getting Started");
+  EXPECT_TRUE(windows[0]->toPlainText().contains("Welcome"));
 }
 
 TEST_F(HelpTest, AskingForAnOpenTopicAgainReusesItsWindow) {

@@ -83,6 +83,24 @@ TEST(ParseMatrixText, ReadsCellsAndCounts) {
        2, 2,
        {{0, 0, "Species"}, {0, 1, "Site1"}, {0, 2, "Site2"}, {1, 0, "Sp1"}, {1, 1, "1"},
         {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"CR line ends",
+       "Species Site1 Site2\rSp1 1 0\rSp2 0 1\r\r",
+       2, 2,
+       {{0, 0, "Species"}, {0, 1, "Site1"}, {0, 2, "Site2"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}}},
+      {"CR LF, CR and LF mixed",
+       "Species Site1 Site2\r\nSp1 1 0\rSp2 0 1\nSp3 1 1\r\n\r\n",
+       3, 2,
+       {{0, 0, "Species"}, {0, 1, "Site1"}, {0, 2, "Site2"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {2, 0, "Sp2"}, {2, 2, "1"}, {3, 0, "Sp3"}, {3, 1, "1"}, {3, 2, "1"}}},
+      {"LF then CR is two line ends, with an empty line that ends the species",
+       "Species A B\nSp1 1 0\n\rSp2 0 1\n",
+       1, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"}}},
+      {"one species", "Species A B\nSp1 1 1\n", 1, 2,
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"}, {1, 2, "1"}}},
+      {"one site", "Species A\rSp1 1\rSp2 0\r", 2, 1,
+       {{0, 0, "Species"}, {0, 1, "A"}, {1, 0, "Sp1"}, {1, 1, "1"}, {2, 0, "Sp2"}}},
       {"LF line ends and no line end at the close",
        "Species Site1 Site2\nSp1 1 0\nSp2 0 1",
        2, 2,
@@ -181,20 +199,17 @@ TEST(ParseMatrixText, RefusesWhatTheGridCannotHold) {
       {"only a first line", "Species A B", "The file ends after its first line."},
       {"only a first line and its line end", "Species A B\r\n",
        "The file ends after its first line."},
+      {"only a first line and a CR", "Species A B\r", "The file ends after its first line."},
       {"no species line", "Species A B\n\nSp1 1 1\n",
-       "Number of species in the file: 0. A matrix needs 2 to 32767 species."},
-      {"one species", "Species A B\nSp1 1 1\n",
-       "Number of species in the file: 1. A matrix needs 2 to 32767 species."},
+       "Number of species in the file: 0. A matrix needs 1 to 32767 species."},
       {"too many species", tooManySpecies,
-       "Number of species in the file: 32768. A matrix needs 2 to 32767 species."},
+       "Number of species in the file: 32768. A matrix needs 1 to 32767 species."},
       {"no separator on the first line", "Species\nSp1 1\nSp2 1\n",
-       "Number of sites in the file: 0. A matrix needs 2 to 32767 sites."},
+       "Number of sites in the file: 0. A matrix needs 1 to 32767 sites."},
       {"an empty first line", "\nSp1 1\nSp2 1\n",
-       "Number of sites in the file: 0. A matrix needs 2 to 32767 sites."},
-      {"one site", "Species A\nSp1 1\nSp2 0\n",
-       "Number of sites in the file: 1. A matrix needs 2 to 32767 sites."},
+       "Number of sites in the file: 0. A matrix needs 1 to 32767 sites."},
       {"too many sites", tooManySites,
-       "Number of sites in the file: 32768. A matrix needs 2 to 32767 sites."},
+       "Number of sites in the file: 32768. A matrix needs 1 to 32767 sites."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -331,9 +346,9 @@ TEST(ParseMatrixBytes, SurvivesRandomBytes) {
     SCOPED_TRACE(bytes.toHex().toStdString());
     const MatrixTextFile file = ParseMatrixBytes(bytes);
     if (file.Problem.isEmpty()) {
-      EXPECT_GE(file.Rows, 2);
+      EXPECT_GE(file.Rows, 1);
       EXPECT_LE(file.Rows, 32767);
-      EXPECT_GE(file.Cols, 2);
+      EXPECT_GE(file.Cols, 1);
       EXPECT_LE(file.Cols, 32767);
     } else {
       EXPECT_TRUE(file.Problem.startsWith("Error 07: Error opening file."));

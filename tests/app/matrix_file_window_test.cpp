@@ -1,16 +1,22 @@
 #include "MatrixFile_Procedures.h"
 
 #include "FakePlatform.h"
+#include "FileSizeLimit.h"
 #include "Grid.h"
+#include "NumberText.h"
 #include "RunController.h"
 #include "frmMain.h"
+#include "frmResizeMatrix.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -237,6 +243,107 @@ TEST_F(MatrixFileWindowTest, FailedSaveShowsError08AndLeavesTheTitle) {
   EXPECT_EQ(ReadFile(PathOf("Kept.txt")), kept);
 }
 
+// A matrix of one species or one site is made with the dimensions dialog,
+// saved and opened again; a Run then refuses it with its own message.
+TEST_F(MatrixFileWindowTest, OneSpeciesOrOneSiteMakesTheRoundTrip) {
+  struct Case {
+    const char* Rows;
+    const char* Cols;
+  };
+  for (const Case& c : {Case{"1", "20"}, Case{"20", "1"}}) {
+    const QString size = QString("%1x%2").arg(c.Rows, c.Cols);
+    SCOPED_TRACE(size.toStdString());
+    fake.Messages.Calls.clear();
+    QTimer act;
+    act.setSingleShot(true);
+    QObject::connect(&act, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<frmResizeMatrix*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->txtRows->setText(c.Rows);
+      dialog->txtCols->setText(c.Cols);
+      dialog->cmdOK->click();
+    });
+    act.start(0);
+    main->mnuMatrixDimensions_Click();
+    ASSERT_EQ(main->txtRows->text(), c.Rows);
+    ASSERT_EQ(main->txtCols->text(), c.Cols);
+    main->grd1->SetText("1", 1, 1);
+    const CellMap made = MapOf(main->grd1->GetMatrix());
+
+    Save(PathOf("Small " + size));
+    ASSERT_TRUE(fake.Messages.Calls.empty());
+    main->txtRows->setText("20");
+    main->txtCols->setText("20");
+    main->GridResize();
+    main->mnuMatrixClear_Click();
+
+    Open(PathOf("Small " + size + ".txt"));
+    EXPECT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+    EXPECT_EQ(MapOf(main->grd1->GetMatrix()), made);
+    EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Small " + size + " [" + size + "]");
+
+    main->cmdRun->click();
+    EXPECT_EQ(fake.Messages.Texts(),
+              QStringList{"Error 15: Presence-absence matrix must have at least two species and "
+                          "two sites.  Aborting analysis."});
+    EXPECT_TRUE(main->isVisible());
+  }
+}
+
+TEST_F(MatrixFileWindowTest, LinesEndingInCrAloneOpen) {
+  Open(WriteFile("Mac.txt", "Species A B\rSp1 1 0\rSp2 0 1\r\r"));
+  EXPECT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Mac [2x2]");
+  EXPECT_EQ(main->grd1->GetText(2, 2), "1");
+  EXPECT_EQ(main->grd1->GetText(2, 0), "Sp2");
+}
+
+// A write that fails midway, under a file size limit smaller than the new
+// file: both below and above the file's own 16 KB write buffer, whose failed
+// flush a plain commit would not notice.
+TEST_F(MatrixFileWindowTest, SaveThatFailsMidwayKeepsTheOldFile) {
+  Save(PathOf("Kept"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  const QByteArray old = ReadFile(PathOf("Kept.txt"));
+  const WindowState before = Snapshot();
+  ASSERT_EQ(before.MatrixName, "Kept");
+  struct Case {
+    const char* Rows;  // 100 sites: about 205 bytes a line
+    const char* Name;
+  };
+  const Case cases[] = {{"60", "a file of 12 KB"}, {"200", "a file of 41 KB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    main->txtRows->setText(c.Rows);
+    main->txtCols->setText("100");
+    main->GridResize();
+    const WindowState resized = Snapshot();
+    fake.Messages.Calls.clear();
+    bool limited = false;
+    {
+      test::FileSizeLimit limit(8 * 1024);
+      limited = limit.Active();
+      Save(PathOf("Kept"));
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(fake.Messages.Texts(), QStringList{"Error 08: Error writing file"});
+    EXPECT_EQ(ReadFile(PathOf("Kept.txt")), old);
+    EXPECT_EQ(Snapshot(), resized);
+    // Nothing of the new contents is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Kept.txt"});
+
+    // Without the limit the same save writes the file as always.
+    fake.Messages.Calls.clear();
+    Save(PathOf("Written"));
+    EXPECT_TRUE(fake.Messages.Calls.empty());
+    EXPECT_EQ(ReadFile(PathOf("Written.txt")),
+              MatrixFileBytes(main->grd1->GetMatrix(), DimensionFromText(c.Rows), 100));
+    ASSERT_TRUE(QFile::remove(PathOf("Written.txt")));
+    main->lbl1->setText(before.Title);
+    state.Settings.MatrixName = before.MatrixName;
+  }
+}
+
 TEST_F(MatrixFileWindowTest, RefusedFilesLeaveTheWindowAsItWas) {
   Open(WriteFile("Before.txt", "Species A B C\nSp1 1 0 1\nSp2 0 1 1\n"));
   ASSERT_TRUE(fake.Messages.Calls.empty());
@@ -258,13 +365,9 @@ TEST_F(MatrixFileWindowTest, RefusedFilesLeaveTheWindowAsItWas) {
       {"first line only", WriteFile("One.txt", "Species A B\r\n"),
        opening + " The file ends after its first line."},
       {"no species", WriteFile("None.txt", "Species A B\r\nTotal\r\n"),
-       opening + " Number of species in the file: 0. A matrix needs 2 to 32767 species."},
-      {"one species", WriteFile("Sp.txt", "Species A B\r\nSp1 1 1\r\n"),
-       opening + " Number of species in the file: 1. A matrix needs 2 to 32767 species."},
-      {"one site", WriteFile("Site.txt", "Species A\r\nSp1 1\r\nSp2 1\r\n"),
-       opening + " Number of sites in the file: 1. A matrix needs 2 to 32767 sites."},
+       opening + " Number of species in the file: 0. A matrix needs 1 to 32767 species."},
       {"too many sites", WriteFile("Wide.txt", "S" + QByteArray(32768, ' ') + "\n1\n1\n"),
-       opening + " Number of sites in the file: 32768. A matrix needs 2 to 32767 sites."},
+       opening + " Number of sites in the file: 32768. A matrix needs 1 to 32767 sites."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -223,6 +223,30 @@ TEST_F(ProgressWindow, CancelSetsTheMark) {
   EXPECT_EQ(window.Tag(), "Cancel");
 }
 
+// The click's own event pass repaints the window, and the repaint handler
+// refreshes through UpdateProgress; neither that nor a later refresh of the
+// engine's brings the time estimate back.
+TEST_F(ProgressWindow, EndingSimulationStaysThroughEveryRepaintAndRefresh) {
+  clock.Seconds = 1012.0;
+  state.Settings.ProgressCount = 6;  // 12 s for 6 steps, 5 to go
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window.pbx1->PrintedText() == "10s Remaining"; }));
+
+  QTest::mouseClick(window.cmdCancel, Qt::LeftButton);
+  EXPECT_EQ(window.Tag(), "Cancel");
+  EXPECT_EQ(window.pbx1->PrintedText().toStdString(), "Ending Simulation...");
+  window.repaint();
+  QTest::qWait(50);
+  EXPECT_EQ(window.pbx1->PrintedText().toStdString(), "Ending Simulation...");
+
+  state.Settings.ProgressCount = 7;
+  window.UpdateProgress();
+  EXPECT_EQ(window.pbx1->PrintedText().toStdString(), "Ending Simulation...");
+  EXPECT_EQ(window.pbx2->PrintedText(), "Simulation: 7 of 11");
+  EXPECT_FALSE(window.cmdCancel->isEnabled());
+}
+
 TEST_F(ProgressWindow, EnterPressesCancel) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,3 +1,14 @@
+#include "RunController.h"
+
+#include "FakePlatform.h"
+#include "Grid.h"
+#include "SparseArray.h"
+#include "VeltuError.h"
+#include "frmAdvanced.h"
+#include "frmMain.h"
+#include "frmProgress.h"
+#include "frmResults.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,20 +19,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
 #include <climits>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "FakePlatform.h"
-#include "Grid.h"
-#include "RunController.h"
-#include "SparseArray.h"
-#include "VeltuError.h"
-#include "frmMain.h"
-#include "frmProgress.h"
-#include "frmResults.h"
 
 namespace veltu {
 namespace {
@@ -298,6 +301,15 @@ std::vector<T*> TopLevels() {
   return found;
 }
 
+template <typename T>
+std::vector<T*> Shown() {
+  std::vector<T*> found;
+  for (T* t : TopLevels<T>()) {
+    if (t->isVisible()) found.push_back(t);
+  }
+  return found;
+}
+
 class WholeRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -383,8 +395,8 @@ TEST_F(WholeRun, ShowsTheReportAndHidesTheMainWindowUntilItCloses) {
 TEST_F(WholeRun, CancelAtAChosenMatrixBringsTheMainWindowBack) {
   constexpr std::int32_t kCancelAt = 3;
   clock.OnRead = [&] {
-    if (state.Settings.ProgressCount != kCancelAt) return;
     for (frmProgress* progress : TopLevels<frmProgress>()) {
+      if (progress->Settings().ProgressCount != kCancelAt) continue;
       QMetaObject::invokeMethod(progress->cmdCancel, "click", Qt::QueuedConnection);
     }
   };
@@ -433,11 +445,14 @@ TEST_F(WholeRun, CancelDuringASlowStartMatrixEndsTheRunPromptly) {
 
   QElapsedTimer sinceClick;
   clock.OnRead = [&] {
-    if (state.Settings.ProgressCount != state.Settings.ScenarioCount + 1) return;
-    QTimer::singleShot(200, [&] {
-      for (frmProgress* progress : TopLevels<frmProgress>()) progress->cmdCancel->click();
-      sinceClick.start();
-    });
+    for (frmProgress* progress : TopLevels<frmProgress>()) {
+      const RunSettings& run = progress->Settings();
+      if (run.ProgressCount != run.ScenarioCount * run.MatricesPerDistribution + 1) continue;
+      QTimer::singleShot(200, [&sinceClick, progress] {
+        progress->cmdCancel->click();
+        sinceClick.start();
+      });
+    }
   };
   main->cmdRun->click();
   ASSERT_TRUE(sinceClick.isValid()) << "the Run ended before the click";
@@ -446,6 +461,82 @@ TEST_F(WholeRun, CancelDuringASlowStartMatrixEndsTheRunPromptly) {
   EXPECT_LT(sinceClick.elapsed(), 5000);
   ExpectBackAtTheMainWindow();
   EXPECT_TRUE(messages.Calls.empty());
+}
+
+// The options dialog, left open without owner by a rejected entry, takes new
+// entries and their OK while a Run lets events run. The Run goes on with the
+// settings it started with; the stored ones count from the next Run.
+TEST_F(WholeRun, OptionsStoredDuringARunApplyFromTheNextRun) {
+  state.Settings.MatricesPerDistribution = 4;  // 5 scenarios x 4 matrices + 1 steps
+  main->cmdRun->click();
+  ASSERT_EQ(Shown<frmResults>().size(), 1u);
+  const QString undisturbed = Shown<frmResults>()[0]->Text();
+  Shown<frmResults>()[0]->cmdClose->click();
+  ASSERT_TRUE(undisturbed.contains("Numer of Iterations: 100\r\n"));
+
+  struct Case {
+    const char* name;
+    const char* perDistribution;
+    const char* iterations;
+    std::int32_t storedMatrices;
+    std::int32_t storedIterations;
+  };
+  const Case cases[] = {
+      {"fewer matrices and iterations", "2", "30", 2, 3},
+      {"more matrices", "9", "30", 9, 3},
+      {"a number per distribution that is stored as 0", "0.4", "30", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.Settings.MatricesPerDistribution = 4;
+    state.Settings.TestIterations = 10;
+    messages.Calls.clear();
+
+    main->cmdOptions->click();
+    auto dialogs = Shown<frmAdvanced>();
+    ASSERT_EQ(dialogs.size(), 1u);
+    frmAdvanced* dialog = dialogs[0];
+    dialog->txt1->setText("abc");
+    dialog->cmdOK->click();  // Error 10: back without owner
+    ASSERT_EQ(Shown<frmAdvanced>().size(), 1u);
+    ASSERT_EQ(dialog->parentWidget(), nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->txt1->setText(c.perDistribution);
+    dialog->txt3->setText(c.iterations);
+
+    bool pressed = false;
+    std::int32_t pressedAt = 0;
+    clock.OnRead = [&] {
+      const auto progress = TopLevels<frmProgress>();
+      if (pressed || progress.size() != 1 || progress[0]->Settings().ProgressCount != 3) return;
+      pressed = true;
+      pressedAt = progress[0]->Settings().ProgressCount;
+      QMetaObject::invokeMethod(dialog->cmdOK, "click", Qt::QueuedConnection);
+    };
+    main->cmdRun->click();
+    clock.OnRead = nullptr;
+
+    ASSERT_EQ(pressedAt, 3);
+    // OK was taken: the warnings were answered Yes and the dialog is gone.
+    EXPECT_TRUE(Shown<frmAdvanced>().empty());
+    EXPECT_EQ(state.Settings.MatricesPerDistribution, c.storedMatrices);
+    EXPECT_EQ(state.Settings.TestIterations, c.storedIterations);
+    // The Run itself is the undisturbed one, report and count alike.
+    const auto results = Shown<frmResults>();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->Text().toStdString(), undisturbed.toStdString());
+    EXPECT_EQ(state.Settings.ProgressCount, 21);
+    EXPECT_EQ(state.Settings.ScenarioCount, 5);
+    results[0]->cmdClose->click();
+  }
+
+  // The next Run works from what was stored: 0 matrices per distribution
+  // becomes 100, and 30 iterations are printed.
+  main->cmdRun->click();
+  const auto results = Shown<frmResults>();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0]->Text().contains("Numer of Iterations: 30\r\n"));
+  EXPECT_EQ(state.Settings.ProgressCount, 5 * 100 + 1);
 }
 
 TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <optional>
 
 namespace veltu::test {
@@ -210,6 +211,63 @@ TEST(GridDrawingTest, RenderedGridShowsHeaderBandAndText) {
   EXPECT_GT(darkPixels(QRect(62, 22, 20, 15)), 0);   // "1"
   EXPECT_GT(darkPixels(QRect(2, 42, 50, 15)), 10);   // "WWWW"
   EXPECT_EQ(darkPixels(QRect(124, 24, 50, 12)), darkPixels(QRect(184, 24, 50, 12)));
+}
+
+// The real surface with the editor over the edit cell: nothing of the cell's
+// stored text shows beside the editor, and the editor's own text sits where
+// the stored text is drawn.
+TEST(GridDrawingTest, EditorCoversTheEditCellsText) {
+  QWidget host;
+  auto* grid = new Grid(&host);
+  MemoryPropertyStore design;
+  design.Values["GridRows"] = "21";
+  design.Values["GridCols"] = "21";
+  grid->ReadProperties(design);
+  host.resize(700, 300);
+  host.show();
+  grid->setGeometry(0, 0, 617, 237);
+  SparseArray cells;
+  cells.sValue(2, 1, "WWW");
+  cells.sValue(2, 2, "WWW");
+  grid->SetMatrix(cells, 0, 0);
+
+  // The first data column, whose selection frame sits one pixel further in,
+  // and the second.
+  for (const int col : {1, 2}) {
+    SCOPED_TRACE(col);
+    const QRect box = QRect(col * 60, 40, 60, 20).adjusted(2, 2, -4, -2);
+    auto inkIn = [&](const QImage& image, const QRect& area, const QRect& leaveOut) {
+      QRect ink;
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          if (!leaveOut.contains(x, y) && image.pixelColor(x, y).lightness() < 160) {
+            ink |= QRect(x, y, 1, 1);
+          }
+        }
+      }
+      return ink;
+    };
+    grid->HideSelection();
+    const QRect stored = inkIn(grid->pbx1->grab().toImage(), box, QRect());
+    ASSERT_FALSE(stored.isEmpty());
+
+    input::Click(grid->pbx1, QPoint(col * 60 + 30, 50));
+    ASSERT_EQ(grid->TextCol(), col);
+    const QRect editor = grid->txt1->geometry();
+    EXPECT_TRUE(editor.contains(stored)) << "editor " << editor.x() << "," << editor.y() << " "
+                                         << editor.width() << "x" << editor.height();
+    // Emptied, as when the user deletes the text.
+    grid->txt1->clear();
+    EXPECT_TRUE(inkIn(grid->pbx1->grab().toImage(), box, editor).isEmpty());
+
+    grid->txt1->setText("WWW");
+    grid->txt1->deselect();
+    grid->txt1->clearFocus();  // no text cursor
+    const QRect typed = inkIn(grid->pbx1->grab().toImage(), box, QRect());
+    EXPECT_LE(std::abs(typed.left() - stored.left()), 1);
+    EXPECT_LE(std::abs(typed.top() - stored.top()), 1);
+    EXPECT_LE(std::abs(typed.bottom() - stored.bottom()), 1);
+  }
 }
 
 }  // namespace

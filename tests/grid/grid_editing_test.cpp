@@ -50,7 +50,7 @@ TEST(GridEditingTest, KeysMoveAndWrapAroundTheMatrix) {
     EXPECT_LE(sr, 10);
     EXPECT_GE(sc, 0);
     EXPECT_LE(sc, 9);
-    EXPECT_EQ(h.grid->txt1->pos(), QPoint(sc * 60 + 4, sr * 20 + 4));
+    EXPECT_EQ(h.grid->txt1->pos(), QPoint(sc * 60 + 2, sr * 20 + 2));
   }
 }
 
@@ -181,7 +181,7 @@ TEST(GridEditingTest, ClickSelectsHeadersWhenEditableAndAnyButtonSelects) {
   h.grid->EditHeaders(1);
   h.ClickScreen(0, 0);
   EXPECT_EQ(EditCell(*h.grid), std::make_pair(0, 0));
-  EXPECT_EQ(h.grid->txt1->pos(), QPoint(4, 4));
+  EXPECT_EQ(h.grid->txt1->pos(), QPoint(2, 2));
   h.grid->hsb1->setValue(4);
   h.ClickScreen(0, 2, Qt::RightButton);
   EXPECT_EQ(EditCell(*h.grid), std::make_pair(0, 6));
@@ -198,7 +198,7 @@ TEST(GridEditingTest, ScrollingCarriesTheEditorAndKeepsItsText) {
   EXPECT_EQ(EditCell(*h.grid), std::make_pair(2, 2));
   h.grid->vsb1->setValue(1);
   EXPECT_FALSE(h.grid->txt1->isHidden());
-  EXPECT_EQ(h.grid->txt1->pos(), QPoint(124, 24));
+  EXPECT_EQ(h.grid->txt1->pos(), QPoint(122, 22));
   EXPECT_EQ(h.grid->txt1->text(), "kept");
   EXPECT_EQ(h.grid->GetText(2, 2), "0");  // scrolling stores nothing
   // Past the window's end the editor counts as shown, placed out of sight.
@@ -229,14 +229,22 @@ TEST(GridEditingTest, LockingMovesTheEditCellOffTheHeaders) {
 }
 
 TEST(GridEditingTest, RelayoutKeepsTypedTextInItsOwnCell) {
-  GridHarness h(20, 20);
-  h.Select(5, 5);
-  input::Type(h.grid->txt1, "typed");
-  h.grid->SetCellHeight(20);  // a relayout moves the edit cell to (1, 1)
-  EXPECT_EQ(EditCell(*h.grid), std::make_pair(1, 1));
-  h.Select(2, 2);
-  EXPECT_EQ(h.grid->GetText(5, 5), "typed");
-  EXPECT_EQ(h.grid->GetText(1, 1), "0");
+  for (const auto& [row, col] : {std::make_pair(5, 5), std::make_pair(1, 1)}) {
+    SCOPED_TRACE(testing::Message() << "typed in " << row << "," << col);
+    GridHarness h(20, 20);
+    h.Select(1, 1);
+    input::Type(h.grid->txt1, "stored");
+    h.Select(3, 3);
+    h.Select(row, col);
+    input::Type(h.grid->txt1, "typed");
+    h.grid->SetCellHeight(20);  // a relayout moves the edit cell to (1, 1)
+    EXPECT_EQ(EditCell(*h.grid), std::make_pair(1, 1));
+    h.Select(2, 2);
+    EXPECT_EQ(h.grid->GetText(row, col).toStdString(), "typed");
+    if (row != 1 || col != 1) {
+      EXPECT_EQ(h.grid->GetText(1, 1).toStdString(), "stored");
+    }
+  }
 }
 
 TEST(GridEditingTest, MaxLengthLimitsTyping) {

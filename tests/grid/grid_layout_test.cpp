@@ -57,7 +57,7 @@ TEST(GridLayoutTest, Fits617By237ControlToItsCells) {
     }
     EXPECT_EQ(g.PrintedWidth(), c.printedWidth);
     EXPECT_EQ(g.PrintedHeight(), c.printedHeight);
-    EXPECT_EQ(g.txt1->size(), QSize(53, 13));
+    EXPECT_EQ(g.txt1->size(), QSize(56, 16));
     EXPECT_EQ(g.TextRow(), 1);
     EXPECT_EQ(g.TextCol(), 1);
     // The background is drawn for every visible screen cell.
