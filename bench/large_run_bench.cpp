@@ -2,7 +2,7 @@
 // error-rate simulation with no null hypothesis and no assumption, 100
 // matrices per distribution, 10 x 10000 statistics per test, then the ten
 // p-value runs. One Run each; minutes per Run, so run it on a quiet core:
-//   taskset -c 3 build/bin/large_run_bench --benchmark_filter=200/200
+//   taskset -c 3 build/bench/large_run_bench --benchmark_filter=200/200
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
