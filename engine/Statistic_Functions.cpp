@@ -719,7 +719,9 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
   }
   // The shortcuts need the shape that every chain step leaves; anything else
   // takes the rule step by step.
-  const bool flipped = !fromScratch && IsFlippedCheckerboard(m, r1, r2, c1, c2);
+  // Another code computes nothing and reads no cell, whatever the indices.
+  const bool flipped = !fromScratch && code >= kCScore && code <= kCombinations &&
+                       IsFlippedCheckerboard(m, r1, r2, c1, c2);
   switch (code) {
     case kCScore:
       if (fromScratch) {

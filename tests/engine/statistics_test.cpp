@@ -146,6 +146,12 @@ TEST(Statistic, LastValueAndOtherCodes) {
   EXPECT_EQ(Statistic(state, kCScore, m, 3, 4, kUnchanged, 0, 0, 0, 0), 0) << "after V-Ratio";
   EXPECT_EQ(Statistic(state, 0, m, 99, 99, kAfterSwap, 99, 99, 99, 99), 0)
       << "unknown code, no checks";
+  // Indices far outside the matrix would fault if any cell were read.
+  for (std::uint8_t code : {std::uint8_t{0}, kVRatio, std::uint8_t{255}})
+    EXPECT_EQ(Statistic(state, code, m, 3, 4, kAfterSwap, 2000000000, -2000000000, 2000000000,
+                        -2000000000),
+              0)
+        << "unknown code " << int{code} << " reads no cell";
   EXPECT_EQ(state.CScore.Value, 4) << "the C-Score's own value is kept";
 }
 
