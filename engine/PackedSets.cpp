@@ -6,18 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "TargetClones.h"
 #include "VeltuError.h"
-
-// The pair counts want the processor's popcount instruction, which baseline
-// x86-64 lacks: the one kernel below is compiled for several targets and the
-// best one is picked when the program loads. A build for a single target
-// (VELTU_SINGLE_TARGET) runs the baseline code, for checking it.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(VELTU_SINGLE_TARGET)
-#define VELTU_POPCOUNT_CLONES \
-  __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
-#else
-#define VELTU_POPCOUNT_CLONES
-#endif
 
 namespace veltu::detail {
 
@@ -49,9 +39,6 @@ std::uint64_t LoadEightCells(const std::uint8_t* cells) {
 // The 8 cells of x (as LoadCells gives them) as the bits of a byte.
 std::uint8_t GatherCells(std::uint64_t x) { return static_cast<std::uint8_t>((x * kGather) >> 56); }
 
-// How many of the 8 cells of x are 1.
-std::int32_t SumCells(std::uint64_t x) { return static_cast<std::int32_t>((x * kLowBits) >> 56); }
-
 template <typename T>
 void AssignOrRaise(std::vector<T>& v, std::size_t size) {
   try {
@@ -65,38 +52,50 @@ void AssignOrRaise(std::vector<T>& v, std::size_t size) {
 
 // The count of one pair of sets. The word count is a constant for the short
 // sets of tall or wide matrices, so that their loop unrolls; 0 means `words`.
+// Longer sets are summed in four running counts, which the processor can add
+// side by side.
 template <PairRule rule, std::size_t kWords>
 inline std::uint32_t CountPair(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
-  if constexpr (kWords != 0) words = kWords;
-  std::uint32_t count = 0;
-  for (std::size_t w = 0; w < words; ++w)
-    count += static_cast<std::uint32_t>(
-        std::popcount(rule == PairRule::kShared ? a[w] & b[w] : a[w] ^ b[w]));
-  return count;
+  auto combine = [](std::uint64_t x, std::uint64_t y) {
+    return static_cast<std::uint32_t>(std::popcount(rule == PairRule::kShared ? x & y : x ^ y));
+  };
+  if constexpr (kWords != 0) {
+    std::uint32_t count = 0;
+    for (std::size_t w = 0; w < kWords; ++w) count += combine(a[w], b[w]);
+    return count;
+  } else {
+    std::uint32_t counts[4] = {0, 0, 0, 0};
+    std::size_t w = 0;
+    for (; w + 4 <= words; w += 4)
+      for (std::size_t lane = 0; lane < 4; ++lane) counts[lane] += combine(a[w + lane], b[w + lane]);
+    for (; w < words; ++w) counts[0] += combine(a[w], b[w]);
+    return (counts[0] + counts[1]) + (counts[2] + counts[3]);
+  }
 }
 
 // Pairs j < i are taken in square tiles of sets, so that the sets of a tile
-// stay in cache while each is paired with the others, and so that the
-// mirrored entries of a tile, one per row of the table, are written to the
-// same few lines over and over rather than to a new line each time.
+// stay in cache while each is paired with the others. A tile is written to
+// its rows first, then copied to the mirrored rows from there while it is
+// still in cache: written one mirrored entry at a time, each store would go
+// to a new row of the table.
 template <PairRule rule, std::size_t kWords>
 inline void FillTiles(const std::uint64_t* sets, std::size_t words, std::size_t count,
                       std::int32_t* out, std::size_t stride) {
-  const std::size_t tile = std::clamp<std::size_t>(16384 / (8 * words), 16, 128);
-  for (std::size_t iTile = 0; iTile < count; iTile += tile) {
-    const std::size_t iEnd = std::min(iTile + tile, count);
-    for (std::size_t jTile = 0; jTile <= iTile; jTile += tile) {
+  constexpr std::size_t kTile = 64;
+  for (std::size_t iTile = 0; iTile < count; iTile += kTile) {
+    const std::size_t iEnd = std::min(iTile + kTile, count);
+    for (std::size_t jTile = 0; jTile <= iTile; jTile += kTile) {
       for (std::size_t i = std::max(iTile, jTile + 1); i < iEnd; ++i) {
         const std::uint64_t* a = sets + i * words;
         std::int32_t* row = out + i * stride;
-        std::int32_t* column = out + i;
-        const std::size_t jEnd = std::min(jTile + tile, i);
-        for (std::size_t j = jTile; j < jEnd; ++j) {
-          const auto value =
-              static_cast<std::int32_t>(CountPair<rule, kWords>(a, sets + j * words, words));
-          row[j] = value;
-          column[j * stride] = value;
-        }
+        const std::size_t jEnd = std::min(jTile + kTile, i);
+        for (std::size_t j = jTile; j < jEnd; ++j)
+          row[j] = static_cast<std::int32_t>(CountPair<rule, kWords>(a, sets + j * words, words));
+      }
+      const std::size_t jEnd = std::min(jTile + kTile, iEnd);
+      for (std::size_t j = jTile; j < jEnd; ++j) {
+        std::int32_t* mirrored = out + j * stride;
+        for (std::size_t i = std::max(iTile, j + 1); i < iEnd; ++i) mirrored[i] = out[i * stride + j];
       }
     }
   }
@@ -119,13 +118,22 @@ inline void FillTilesForWords(const std::uint64_t* sets, std::size_t words, std:
   }
 }
 
-VELTU_POPCOUNT_CLONES
+// Baseline x86-64 has no popcount instruction.
+VELTU_TARGET_CLONES
 void FillPairCountsKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
                           bool differing, std::int32_t* out, std::size_t stride) {
   if (differing)
     FillTilesForWords<PairRule::kDiffering>(sets, words, count, out, stride);
   else
     FillTilesForWords<PairRule::kShared>(sets, words, count, out, stride);
+}
+
+VELTU_TARGET_CLONES
+void CountMembersKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
+                        std::int32_t* out) {
+  for (std::size_t s = 0; s < count; ++s)
+    out[s] = static_cast<std::int32_t>(CountPair<PairRule::kShared, 0>(sets + s * words,
+                                                                        sets + s * words, words));
 }
 
 }  // namespace
@@ -138,24 +146,13 @@ PackedSets::PackedSets(std::int32_t count, std::int32_t members)
 PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t n,
                                     std::int32_t c) {
   PackedSets p(n, c);
-  AssignOrRaise(p.mSizes, static_cast<std::size_t>(n));
   const auto sites = static_cast<std::size_t>(c);
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint8_t* row = m.RowData(i + 1);
     auto* bytes = reinterpret_cast<std::uint8_t*>(p.mBits.data() + static_cast<std::size_t>(i) * p.mWords);
-    std::int32_t size = 0;
     std::size_t k = 0;
-    for (; k + 8 <= sites; k += 8) {
-      const std::uint64_t x = LoadEightCells(row + k);
-      bytes[k / 8] = GatherCells(x);
-      size += SumCells(x);
-    }
-    if (k < sites) {
-      const std::uint64_t x = LoadCells(row + k, sites - k);
-      bytes[k / 8] = GatherCells(x);
-      size += SumCells(x);
-    }
-    p.mSizes[static_cast<std::size_t>(i)] = size;
+    for (; k + 8 <= sites; k += 8) bytes[k / 8] = GatherCells(LoadEightCells(row + k));
+    if (k < sites) bytes[k / 8] = GatherCells(LoadCells(row + k, sites - k));
   }
   return p;
 }
@@ -188,6 +185,10 @@ PackedSets PackedSets::SiteSpecies(const PresenceAbsenceMatrix& m, std::int32_t 
     }
   }
   return p;
+}
+
+void CountMembers(const PackedSets& sets, std::int32_t* out) {
+  CountMembersKernel(sets.Set(0), sets.Words(), static_cast<std::size_t>(sets.Count()), out);
 }
 
 void FillPairCounts(const PackedSets& sets, PairRule rule, std::int32_t* out, std::size_t stride) {

@@ -27,9 +27,6 @@ class PackedSets {
   const std::uint64_t* Set(std::int32_t s) const {
     return mBits.data() + static_cast<std::size_t>(s) * mWords;
   }
-  // The number of members of each set, for SpeciesSites (the row totals);
-  // empty for SiteSpecies.
-  const std::vector<std::int32_t>& Sizes() const { return mSizes; }
 
  private:
   PackedSets(std::int32_t count, std::int32_t members);
@@ -37,13 +34,15 @@ class PackedSets {
   std::int32_t mCount = 0;
   std::size_t mWords = 0;
   std::vector<std::uint64_t> mBits;
-  std::vector<std::int32_t> mSizes;
 };
 
 enum class PairRule {
   kShared,     // members of both sets: AND
   kDiffering,  // members of exactly one: XOR
 };
+
+// The number of members of each set s, written to out[s].
+void CountMembers(const PackedSets& sets, std::int32_t* out);
 
 // For every pair of sets j < i, the number of members that `rule` keeps,
 // written to out[i * stride + j] and mirrored to out[j * stride + i]; the

@@ -9,6 +9,7 @@
 
 #include "CheckedMath.h"
 #include "PackedSets.h"
+#include "TargetClones.h"
 #include "VeltuError.h"
 
 namespace veltu {
@@ -140,6 +141,8 @@ std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n) {
 // checked order would overflow, which it does exactly when the running total
 // passes the limit, every term being 0 or more. With at most 46340 sites a
 // term, at most c x c, and Ri + Rj fit in 32 bits, and a row's terms in 64.
+// Baseline x86-64 has no multiply of packed 32-bit numbers.
+VELTU_TARGET_CLONES
 bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c, std::int32_t& result) {
   if (c > 46340) return false;
   const std::int32_t* totals = t.RowTotals.data();
@@ -175,9 +178,8 @@ std::int32_t CScoreFromScratch(CScoreTables& t, const PresenceAbsenceMatrix& m, 
   std::int32_t total = 0;
   if (n >= 2) {
     const detail::PackedSets sites = detail::PackedSets::SpeciesSites(m, n, c);
-    for (std::int32_t i = 1; i <= n; ++i)
-      t.RowTotals[static_cast<std::size_t>(i - 1)] =
-          Narrow(sites.Sizes()[static_cast<std::size_t>(i - 1)]);
+    // A count of at most c sites always fits, as Narrow would confirm.
+    detail::CountMembers(sites, t.RowTotals.data());
     FillSharedSites(t.SharedSites, sites);
     if (!CScoreTotalInOneGo(t, n, c, total)) total = CScoreTotalStepByStep(t, n);
   }
