@@ -149,8 +149,15 @@ PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t
   const auto sites = static_cast<std::size_t>(c);
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint8_t* row = m.RowData(i + 1);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(p.mBits.data() + static_cast<std::size_t>(i) * p.mWords);
+    std::uint64_t* set = p.mBits.data() + static_cast<std::size_t>(i) * p.mWords;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(set);
     std::size_t k = 0;
+    for (; k + 64 <= sites; k += 64) {
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < 8; ++b)
+        word |= static_cast<std::uint64_t>(GatherCells(LoadEightCells(row + k + 8 * b))) << (8 * b);
+      set[k / 64] = word;
+    }
     for (; k + 8 <= sites; k += 8) bytes[k / 8] = GatherCells(LoadEightCells(row + k));
     if (k < sites) bytes[k / 8] = GatherCells(LoadCells(row + k, sites - k));
   }
