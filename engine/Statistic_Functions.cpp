@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "CheckedMath.h"
+#include "PackedSets.h"
+#include "TargetClones.h"
 #include "VeltuError.h"
 
 namespace veltu {
@@ -101,16 +103,6 @@ bool IsFlippedCheckerboard(const PresenceAbsenceMatrix& m, std::int32_t r1, std:
   return a <= 1 && m(r2, c2) == a && m(r1, c2) == (a ^ 1) && m(r2, c1) == (a ^ 1);
 }
 
-// Sij of the first c sites of rows i and j: cells combined with AND.
-std::int64_t SharedCount(const PresenceAbsenceMatrix& m, std::int32_t i, std::int32_t j,
-                         std::int32_t c) {
-  const std::uint8_t* a = m.RowData(i);
-  const std::uint8_t* b = m.RowData(j);
-  std::uint32_t shared = 0;
-  for (std::int32_t k = 0; k < c; ++k) shared += static_cast<std::uint32_t>(a[k] & b[k]);
-  return shared;
-}
-
 std::int32_t Narrow(std::int64_t value) {
   if (value > std::numeric_limits<std::int32_t>::max() ||
       value < std::numeric_limits<std::int32_t>::min())
@@ -118,13 +110,59 @@ std::int32_t Narrow(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-// Fills a SharedSites table of the first n species over c sites, mirrored.
-void FillSharedSites(Int32Table& shared, const PresenceAbsenceMatrix& m, std::int32_t n,
-                     std::int32_t c) {
+// Fills a SharedSites table from the species' site sets, mirrored: Sij is
+// the size of the AND of the sets of species i and j. A count of at most c
+// sites always fits in 32 bits, so these counts need no Narrow.
+void FillSharedSites(Int32Table& shared, const detail::PackedSets& sites) {
+  detail::FillPairCounts(sites, detail::PairRule::kShared, shared.Row(1), shared.Stride());
+}
+
+// The C-Score's total over the filled SharedSites and RowTotals, checked in
+// the documented order, pairs (2,1), (3,1), (3,2), ...: the overflow error
+// arrives with the first term that takes the total past the limit. Also
+// fills PairTotals, mirrored.
+std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n) {
+  std::int32_t total = 0;
+  for (std::int32_t i = 2; i <= n; ++i) {
+    const std::int32_t ri = t.RowTotals[static_cast<std::size_t>(i - 1)];
+    for (std::int32_t j = 1; j < i; ++j) {
+      const std::int32_t rj = t.RowTotals[static_cast<std::size_t>(j - 1)];
+      const std::int32_t sij = t.SharedSites(i, j);
+      t.PairTotals(i, j) = CheckedAdd(ri, rj);
+      total = CheckedAdd(total, CheckedMul(CheckedSub(ri, sij), CheckedSub(rj, sij)));
+    }
+  }
   for (std::int32_t i = 2; i <= n; ++i)
-    for (std::int32_t j = 1; j < i; ++j) shared(i, j) = Narrow(SharedCount(m, i, j, c));
-  for (std::int32_t i = 2; i <= n; ++i)
-    for (std::int32_t j = 1; j < i; ++j) shared(j, i) = shared(i, j);
+    for (std::int32_t j = 1; j < i; ++j) t.PairTotals(j, i) = t.PairTotals(i, j);
+  return total;
+}
+
+// The same total and PairTotals in 64 bits, row by row; false when the
+// checked order would overflow, which it does exactly when the running total
+// passes the limit, every term being 0 or more. With at most 46340 sites a
+// term, at most c x c, and Ri + Rj fit in 32 bits, and a row's terms in 64.
+// Baseline x86-64 has no multiply of packed 32-bit numbers.
+VELTU_TARGET_CLONES
+bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c, std::int32_t& result) {
+  if (c > 46340) return false;
+  const std::int32_t* totals = t.RowTotals.data();
+  std::int64_t total = 0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t ri = totals[i - 1];
+    const std::int32_t* shared = t.SharedSites.Row(i);
+    std::int32_t* pairs = t.PairTotals.Row(i);
+    std::int64_t rowTotal = 0;
+    for (std::int32_t j = 0; j < i - 1; ++j) {
+      const std::int32_t sij = shared[j];
+      pairs[j] = ri + totals[j];
+      rowTotal += (ri - sij) * (totals[j] - sij);
+    }
+    for (std::int32_t j = i; j < n; ++j) pairs[j] = ri + totals[j];
+    total += rowTotal;
+    if (total > std::numeric_limits<std::int32_t>::max()) return false;
+  }
+  result = static_cast<std::int32_t>(total);
+  return true;
 }
 
 // ---- C-Score -------------------------------------------------------------
@@ -137,32 +175,14 @@ std::int32_t CScoreFromScratch(CScoreTables& t, const PresenceAbsenceMatrix& m, 
   t.SharedSites.Allocate(n, 1, n);
   t.PairTotals.Allocate(n, 1, n);
   t.RowTotals.assign(static_cast<std::size_t>(n), 0);
-  if (n >= 2) {
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const std::uint8_t* row = m.RowData(i);
-      std::int64_t total = 0;
-      for (std::int32_t k = 0; k < c; ++k) total += row[k];
-      t.RowTotals[static_cast<std::size_t>(i - 1)] = Narrow(total);
-    }
-  }
   std::int32_t total = 0;
-  for (std::int32_t i = 2; i <= n; ++i) {
-    const std::int32_t ri = t.RowTotals[static_cast<std::size_t>(i - 1)];
-    for (std::int32_t j = 1; j < i; ++j) {
-      const std::int32_t rj = t.RowTotals[static_cast<std::size_t>(j - 1)];
-      const std::int32_t sij = Narrow(SharedCount(m, i, j, c));
-      t.SharedSites(i, j) = sij;
-      t.PairTotals(i, j) = CheckedAdd(ri, rj);
-      // The pairs come in the order (2,1), (3,1), (3,2), ...: the overflow
-      // error arrives with the first term that takes the total past the limit.
-      total = CheckedAdd(total, CheckedMul(CheckedSub(ri, sij), CheckedSub(rj, sij)));
-    }
+  if (n >= 2) {
+    const detail::PackedSets sites = detail::PackedSets::SpeciesSites(m, n, c);
+    // A count of at most c sites always fits, as Narrow would confirm.
+    detail::CountMembers(sites, t.RowTotals.data());
+    FillSharedSites(t.SharedSites, sites);
+    if (!CScoreTotalInOneGo(t, n, c, total)) total = CScoreTotalStepByStep(t, n);
   }
-  for (std::int32_t i = 2; i <= n; ++i)
-    for (std::int32_t j = 1; j < i; ++j) {
-      t.SharedSites(j, i) = t.SharedSites(i, j);
-      t.PairTotals(j, i) = t.PairTotals(i, j);
-    }
   t.Value = total;
   return total;
 }
@@ -369,11 +389,14 @@ std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m
 std::int32_t CheckerboardsFromScratch(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
                                       std::int32_t n, std::int32_t c) {
   t.SharedSites.Allocate(n, 1, n);
-  FillSharedSites(t.SharedSites, m, n, c);
+  if (n >= 2) FillSharedSites(t.SharedSites, detail::PackedSets::SpeciesSites(m, n, c));
   std::int32_t count = 0;
-  for (std::int32_t i = 2; i <= n; ++i)
-    for (std::int32_t j = 1; j < i; ++j)
-      if (t.SharedSites(i, j) == 0) ++count;
+  for (std::int32_t i = 2; i <= n; ++i) {
+    const std::int32_t* shared = t.SharedSites.Row(i);
+    std::int32_t zeros = 0;
+    for (std::int32_t j = 0; j < i - 1; ++j) zeros += static_cast<std::int32_t>(shared[j] == 0);
+    count += zeros;
+  }
   t.Value = count;
   return count;
 }
@@ -464,22 +487,18 @@ std::int32_t CombinationsFromScratch(CombinationsTables& t, const PresenceAbsenc
                                      std::int32_t n, std::int32_t c) {
   Int32Table& d = t.ColumnDistances;
   d.Allocate(c, 0, c);
-  // Row by row, so that the matrix and the table are both walked contiguously.
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const std::uint8_t* row = m.RowData(i) - 1;
-    for (std::int32_t k = 1; k < c; ++k) {
-      std::int32_t* dk = d.Row(k);  // dk[l] = D(k, l)
-      const std::uint8_t rk = row[k];
-      for (std::int32_t l = k + 1; l <= c; ++l) dk[l] += row[l] ^ rk;
-    }
-  }
+  // Dkl is the size of the XOR of the species sets of sites k and l; D(l, k)
+  // of set pair (l - 1, k - 1) sits at Row(l)[k].
+  if (c >= 2)
+    detail::FillPairCounts(detail::PackedSets::SiteSpecies(m, n, c), detail::PairRule::kDiffering,
+                           d.Row(1) + 1, d.Stride());
   std::int32_t count = 1;
   for (std::int32_t k = 1; k < c; ++k) {
-    for (std::int32_t l = k + 1; l <= c; ++l) {
-      d(l, k) = d(k, l);
-      if (d(k, l) == 0) ++d(k, 0);
-    }
-    if (d(k, 0) == 0) ++count;
+    std::int32_t* dk = d.Row(k);  // dk[l] = D(k, l)
+    std::int32_t later = 0;
+    for (std::int32_t l = k + 1; l <= c; ++l) later += static_cast<std::int32_t>(dk[l] == 0);
+    dk[0] = later;
+    if (later == 0) ++count;
   }
   t.Value = count;
   return count;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "NextValue_Function.h"
 #include "Statistic_Functions.h"
@@ -181,6 +182,146 @@ TEST(Statistic, FromScratchTablesMatchTheirDefinitions) {
       if (l > k && reference::Distance(dup, k, l) == 0) ++later;
     }
     EXPECT_EQ(d.At(k, 0), later) << k;
+  }
+}
+
+// The first n species and c sites of m, as a matrix of their own.
+PresenceAbsenceMatrix FirstPart(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c) {
+  PresenceAbsenceMatrix part(n, c);
+  for (std::int32_t i = 1; i <= n; ++i)
+    for (std::int32_t k = 1; k <= c; ++k) part(i, k) = m(i, k);
+  return part;
+}
+
+// Every entry of every table computed from scratch, against the definitions,
+// on shapes around the 64 members of a word of the packed sets, on the first
+// n species and c sites of larger matrices, and on degenerate matrices. One
+// state serves all shapes, so tables of an earlier, larger matrix must not
+// show through.
+TEST(Statistic, FromScratchTablesMatchTheReferenceOverShapes) {
+  struct Shape {
+    const char* name;
+    std::int32_t rows, cols, n, c;
+    double fill;
+  } const shapes[] = {
+      {"63 species, 64 sites", 63, 64, 63, 64, 0.4},
+      {"64 species, 65 sites", 64, 65, 64, 65, 0.5},
+      {"65 species, 63 sites", 65, 63, 65, 63, 0.3},
+      {"127 species, 129 sites", 127, 129, 127, 129, 0.2},
+      {"128 species, 128 sites", 128, 128, 128, 128, 0.5},
+      {"129 species, 127 sites", 129, 127, 129, 127, 0.6},
+      {"first 65 of 130 species, first 64 of 70 sites", 130, 70, 65, 64, 0.5},
+      {"first 63 of 64 species, first 127 of 129 sites", 64, 129, 63, 127, 0.4},
+      {"first 129 of 131 species, first 2 of 9 sites", 131, 9, 129, 2, 0.5},
+      {"one species", 1, 70, 1, 70, 0.5},
+      {"first of several species", 6, 65, 1, 65, 0.5},
+      {"one site", 70, 1, 70, 1, 0.5},
+      {"first of several sites", 66, 5, 66, 1, 0.5},
+      {"empty", 65, 66, 65, 66, 0.0},
+      {"full", 66, 65, 66, 65, 1.0},
+      {"sparse, with identical sites and species", 129, 65, 129, 65, 0.02},
+  };
+  StatisticState state;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::int32_t n = shape.n;
+    const std::int32_t c = shape.c;
+    const PresenceAbsenceMatrix m = reference::RandomMatrix(shape.rows, shape.cols, shape.fill, n + c);
+    const PresenceAbsenceMatrix part = FirstPart(m, n, c);
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations})
+      EXPECT_EQ(Statistic(state, code, m, n, c, kFromScratch, 0, 0, 0, 0),
+                reference::Statistic(code, part))
+          << "code " << int{code};
+
+    for (const Int32Table* shared : {&state.CScore.SharedSites, &state.Checkerboards.SharedSites}) {
+      ASSERT_EQ(shared->Rows(), n);
+      ASSERT_EQ(shared->FirstCol(), 1);
+      ASSERT_EQ(shared->LastCol(), n);
+    }
+    const Int32Table& pairs = state.CScore.PairTotals;
+    ASSERT_EQ(pairs.Rows(), n);
+    ASSERT_EQ(pairs.LastCol(), n);
+    ASSERT_EQ(state.CScore.RowTotals.size(), static_cast<std::size_t>(n));
+    for (std::int32_t i = 1; i <= n; ++i) {
+      EXPECT_EQ(state.CScore.RowTotals[static_cast<std::size_t>(i - 1)],
+                n == 1 ? 0 : reference::RowTotal(part, i))
+          << i;
+      for (std::int32_t j = 1; j <= n; ++j) {
+        const std::int64_t shared = i == j ? 0 : reference::Shared(part, i, j);
+        const std::int64_t pair =
+            i == j ? 0 : reference::RowTotal(part, i) + reference::RowTotal(part, j);
+        ASSERT_EQ(state.CScore.SharedSites(i, j), shared) << i << "," << j;
+        ASSERT_EQ(state.Checkerboards.SharedSites(i, j), shared) << i << "," << j;
+        ASSERT_EQ(pairs(i, j), pair) << i << "," << j;
+      }
+    }
+
+    const Int32Table& d = state.Combinations.ColumnDistances;
+    ASSERT_EQ(d.Rows(), c);
+    ASSERT_EQ(d.FirstCol(), 0);
+    ASSERT_EQ(d.LastCol(), c);
+    for (std::int32_t k = 1; k <= c; ++k) {
+      std::int64_t later = 0;
+      for (std::int32_t l = 1; l <= c; ++l) {
+        const std::int64_t distance = k == l ? 0 : reference::Distance(part, k, l);
+        ASSERT_EQ(d(k, l), distance) << k << "," << l;
+        if (l > k && distance == 0) ++later;
+      }
+      ASSERT_EQ(d(k, 0), later) << k;
+    }
+  }
+}
+
+// Groups of identical species on sites of their own: a pair within a group
+// forms no checkerboard, and one across groups g and h forms Rg x Rh, so the
+// C-Score is the sum over pairs of groups of (species x sites of g) times
+// (species x sites of h). The sums land exactly on the 32-bit limit and one
+// past it, with few sites (the 64-bit sum) and with more than 46340 (terms
+// past 32 bits, where the checked order alone is used).
+TEST(Statistic, CScoreFromScratchOverflowsExactlyPastTheLimit) {
+  struct Group {
+    std::int32_t species, sites;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Group> groups;
+    std::int64_t error;
+    std::int32_t value;
+  } const cases[] = {
+      {"few sites, at the limit", {{151, 217}, {255, 257}, {1, 1}}, 0, kMax},
+      {"few sites, one past the limit", {{60, 368}, {248, 392}, {1, 8}}, kErrOverflow, 0},
+      {"many sites, just below the limit", {{1, 46341}, {1, 46340}}, 0, 2147441940},
+      {"many sites, one term past the limit", {{1, 46341}, {1, 46341}}, kErrOverflow, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t species = 0;
+    std::int32_t sites = 0;
+    for (const Group& g : c.groups) {
+      species += g.species;
+      sites += g.sites;
+    }
+    PresenceAbsenceMatrix m(species, sites);
+    std::int32_t firstSpecies = 1;
+    std::int32_t firstSite = 1;
+    for (const Group& g : c.groups) {
+      for (std::int32_t i = firstSpecies; i < firstSpecies + g.species; ++i)
+        for (std::int32_t k = firstSite; k < firstSite + g.sites; ++k) m(i, k) = 1;
+      firstSpecies += g.species;
+      firstSite += g.sites;
+    }
+    StatisticState state;
+    state.LastValue = 17;
+    state.CScore.Value = 23;
+    std::int32_t result = 0;
+    EXPECT_EQ(reference::ErrorOf([&] { result = FromScratch(state, kCScore, m); }), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(result, c.value);
+      EXPECT_EQ(state.CScore.Value, c.value);
+    } else {
+      EXPECT_EQ(state.LastValue, 17) << "a failed call keeps the last value";
+      EXPECT_EQ(state.CScore.Value, 23) << "and the C-Score's own value";
+    }
   }
 }
 

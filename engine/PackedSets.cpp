@@ -1,0 +1,206 @@
+#include "PackedSets.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "TargetClones.h"
+#include "VeltuError.h"
+
+namespace veltu::detail {
+
+namespace {
+
+// A set's words are written a byte (8 members) at a time, bit k of the set
+// being bit k % 8 of byte k / 8.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+// Multiplying 8 cells of 0 or 1 by this moves cell b to bit 56 + b, with no
+// carries into the top byte.
+constexpr std::uint64_t kGather = 0x0102040810204080u;
+
+// Up to 8 cells from `cells`, one byte each, as the low bits of the bytes of
+// a word; the cells past `width` read as 0.
+std::uint64_t LoadCells(const std::uint8_t* cells, std::size_t width) {
+  std::uint64_t x = 0;
+  std::memcpy(&x, cells, width);
+  return x & kLowBits;
+}
+
+std::uint64_t LoadEightCells(const std::uint8_t* cells) {
+  std::uint64_t x;
+  std::memcpy(&x, cells, 8);
+  return x & kLowBits;
+}
+
+// The 8 cells of x (as LoadCells gives them) as the bits of a byte.
+std::uint8_t GatherCells(std::uint64_t x) { return static_cast<std::uint8_t>((x * kGather) >> 56); }
+
+template <typename T>
+void AssignOrRaise(std::vector<T>& v, std::size_t size) {
+  try {
+    v.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    RaiseError(kErrOutOfMemory);
+  }
+}
+
+// The count of one pair of sets. The word count is a constant for the short
+// sets of tall or wide matrices, so that their loop unrolls; 0 means `words`.
+// Longer sets are summed in four running counts, which the processor can add
+// side by side.
+template <PairRule rule, std::size_t kWords>
+inline std::uint32_t CountPair(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
+  auto combine = [](std::uint64_t x, std::uint64_t y) {
+    return static_cast<std::uint32_t>(std::popcount(rule == PairRule::kShared ? x & y : x ^ y));
+  };
+  if constexpr (kWords != 0) {
+    std::uint32_t count = 0;
+    for (std::size_t w = 0; w < kWords; ++w) count += combine(a[w], b[w]);
+    return count;
+  } else {
+    std::uint32_t counts[4] = {0, 0, 0, 0};
+    std::size_t w = 0;
+    for (; w + 4 <= words; w += 4)
+      for (std::size_t lane = 0; lane < 4; ++lane) counts[lane] += combine(a[w + lane], b[w + lane]);
+    for (; w < words; ++w) counts[0] += combine(a[w], b[w]);
+    return (counts[0] + counts[1]) + (counts[2] + counts[3]);
+  }
+}
+
+// Pairs j < i are taken in square tiles of sets, so that the sets of a tile
+// stay in cache while each is paired with the others. A tile is written to
+// its rows first, then copied to the mirrored rows from there while it is
+// still in cache: written one mirrored entry at a time, each store would go
+// to a new row of the table.
+template <PairRule rule, std::size_t kWords>
+inline void FillTiles(const std::uint64_t* sets, std::size_t words, std::size_t count,
+                      std::int32_t* out, std::size_t stride) {
+  constexpr std::size_t kTile = 64;
+  for (std::size_t iTile = 0; iTile < count; iTile += kTile) {
+    const std::size_t iEnd = std::min(iTile + kTile, count);
+    for (std::size_t jTile = 0; jTile <= iTile; jTile += kTile) {
+      for (std::size_t i = std::max(iTile, jTile + 1); i < iEnd; ++i) {
+        const std::uint64_t* a = sets + i * words;
+        std::int32_t* row = out + i * stride;
+        const std::size_t jEnd = std::min(jTile + kTile, i);
+        for (std::size_t j = jTile; j < jEnd; ++j)
+          row[j] = static_cast<std::int32_t>(CountPair<rule, kWords>(a, sets + j * words, words));
+      }
+      const std::size_t jEnd = std::min(jTile + kTile, iEnd);
+      for (std::size_t j = jTile; j < jEnd; ++j) {
+        std::int32_t* mirrored = out + j * stride;
+        for (std::size_t i = std::max(iTile, j + 1); i < iEnd; ++i) mirrored[i] = out[i * stride + j];
+      }
+    }
+  }
+}
+
+template <PairRule rule>
+inline void FillTilesForWords(const std::uint64_t* sets, std::size_t words, std::size_t count,
+                              std::int32_t* out, std::size_t stride) {
+  switch (words) {
+    case 1:
+      return FillTiles<rule, 1>(sets, words, count, out, stride);
+    case 2:
+      return FillTiles<rule, 2>(sets, words, count, out, stride);
+    case 3:
+      return FillTiles<rule, 3>(sets, words, count, out, stride);
+    case 4:
+      return FillTiles<rule, 4>(sets, words, count, out, stride);
+    default:
+      return FillTiles<rule, 0>(sets, words, count, out, stride);
+  }
+}
+
+// Baseline x86-64 has no popcount instruction.
+VELTU_TARGET_CLONES
+void FillPairCountsKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
+                          bool differing, std::int32_t* out, std::size_t stride) {
+  if (differing)
+    FillTilesForWords<PairRule::kDiffering>(sets, words, count, out, stride);
+  else
+    FillTilesForWords<PairRule::kShared>(sets, words, count, out, stride);
+}
+
+VELTU_TARGET_CLONES
+void CountMembersKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
+                        std::int32_t* out) {
+  for (std::size_t s = 0; s < count; ++s)
+    out[s] = static_cast<std::int32_t>(CountPair<PairRule::kShared, 0>(sets + s * words,
+                                                                        sets + s * words, words));
+}
+
+}  // namespace
+
+PackedSets::PackedSets(std::int32_t count, std::int32_t members)
+    : mCount(count), mWords((static_cast<std::size_t>(members) + 63) / 64) {
+  AssignOrRaise(mBits, static_cast<std::size_t>(count) * mWords);
+}
+
+PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t n,
+                                    std::int32_t c) {
+  PackedSets p(n, c);
+  const auto sites = static_cast<std::size_t>(c);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::uint8_t* row = m.RowData(i + 1);
+    std::uint64_t* set = p.mBits.data() + static_cast<std::size_t>(i) * p.mWords;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(set);
+    std::size_t k = 0;
+    for (; k + 64 <= sites; k += 64) {
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < 8; ++b)
+        word |= static_cast<std::uint64_t>(GatherCells(LoadEightCells(row + k + 8 * b))) << (8 * b);
+      set[k / 64] = word;
+    }
+    for (; k + 8 <= sites; k += 8) bytes[k / 8] = GatherCells(LoadEightCells(row + k));
+    if (k < sites) bytes[k / 8] = GatherCells(LoadCells(row + k, sites - k));
+  }
+  return p;
+}
+
+// Eight species at a time: the cells of eight rows at eight sites, shifted
+// by their row and combined, leave in byte b of a word the eight species'
+// bits at site b, which is one byte of that site's set.
+PackedSets PackedSets::SiteSpecies(const PresenceAbsenceMatrix& m, std::int32_t n,
+                                   std::int32_t c) {
+  PackedSets p(c, n);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(p.mBits.data());
+  const std::size_t setBytes = p.mWords * 8;
+  const auto sites = static_cast<std::size_t>(c);
+  for (std::int32_t first = 1; first <= n; first += 8) {
+    const std::int32_t rows = std::min(8, n - first + 1);
+    std::uint8_t* group = bytes + static_cast<std::size_t>(first - 1) / 8;
+    std::size_t k = 0;
+    for (; k + 8 <= sites; k += 8) {
+      std::uint64_t bits = 0;
+      for (std::int32_t r = 0; r < rows; ++r) bits |= LoadEightCells(m.RowData(first + r) + k) << r;
+      for (std::size_t b = 0; b < 8; ++b)
+        group[(k + b) * setBytes] = static_cast<std::uint8_t>(bits >> (8 * b));
+    }
+    if (k < sites) {
+      std::uint64_t bits = 0;
+      for (std::int32_t r = 0; r < rows; ++r)
+        bits |= LoadCells(m.RowData(first + r) + k, sites - k) << r;
+      for (std::size_t b = 0; k + b < sites; ++b)
+        group[(k + b) * setBytes] = static_cast<std::uint8_t>(bits >> (8 * b));
+    }
+  }
+  return p;
+}
+
+void CountMembers(const PackedSets& sets, std::int32_t* out) {
+  CountMembersKernel(sets.Set(0), sets.Words(), static_cast<std::size_t>(sets.Count()), out);
+}
+
+void FillPairCounts(const PackedSets& sets, PairRule rule, std::int32_t* out, std::size_t stride) {
+  FillPairCountsKernel(sets.Set(0), sets.Words(), static_cast<std::size_t>(sets.Count()),
+                       rule == PairRule::kDiffering, out, stride);
+}
+
+}  // namespace veltu::detail
