@@ -85,10 +85,14 @@ constexpr std::size_t kLanes = 8;
 
 // The updates after a flip are built twice from their one source, for AVX2
 // and for the baseline, and the loader picks the one the processor runs.
+// Defining VELTU_FLIP_KERNEL empty builds the baseline alone, as for testing it
+// on a processor that would pick the AVX2 form.
+#ifndef VELTU_FLIP_KERNEL
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VELTU_FLIP_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define VELTU_FLIP_KERNEL
+#endif
 #endif
 
 VELTU_LANE_HELPER Lanes LoadLanes(const std::int32_t* p) {
