@@ -85,11 +85,13 @@ constexpr std::size_t kLanes = 8;
 
 // The updates after a flip are built twice from their one source, for AVX2
 // and for the baseline, and the loader picks the one the processor runs.
+// Flattened, so that the walk and its lambdas are compiled into each form
+// rather than called in their baseline build.
 // Defining VELTU_FLIP_KERNEL empty builds the baseline alone, as for testing it
 // on a processor that would pick the AVX2 form.
 #ifndef VELTU_FLIP_KERNEL
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VELTU_FLIP_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define VELTU_FLIP_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
 #else
 #define VELTU_FLIP_KERNEL
 #endif
