@@ -1,15 +1,19 @@
 // Steps per second of the swap chain: one PValue call of 100000 iterations
 // (a start matrix, two computations from scratch and 99999 swap steps with
 // their incremental statistics) on half-filled square matrices, for each
-// statistic; and, as the floor, a loop that makes only the chain's draws.
+// statistic; the chain's steps alone, inside PValue and through NextValue,
+// also on a field-like matrix of mostly rare species; and, as the floor, a
+// loop that makes only the chain's draws.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "NextValue_Function.h"
 #include "PValue_Function.h"
 #include "Statistic_Functions.h"
 #include "UniformGenerator.h"
+#include "uneven_matrix.h"
 
 namespace {
 
@@ -24,6 +28,13 @@ PresenceAbsenceMatrix HalfFilled(std::int32_t size) {
   for (std::int32_t i = 1; i <= size; ++i)
     for (std::int32_t k = 1; k <= size; ++k) m(i, k) = g.Next() < 0.5f ? 1 : 0;
   return m;
+}
+
+// The matrix of a benchmark: range(0) species and sites, half filled when
+// range(1) is 0, field-like (bench/uneven_matrix.h) when it is 1.
+PresenceAbsenceMatrix MatrixFor(const benchmark::State& state) {
+  const auto size = static_cast<std::int32_t>(state.range(0));
+  return state.range(1) == 0 ? HalfFilled(size) : bench::UnevenMatrix(size, size);
 }
 
 void BM_PValueChain(benchmark::State& state, std::uint8_t code) {
@@ -45,7 +56,7 @@ void BM_PValueChain(benchmark::State& state, std::uint8_t code) {
 // large matrices whose start matrix would otherwise dominate.
 void BM_NextValue(benchmark::State& state, std::uint8_t code) {
   const auto size = static_cast<std::int32_t>(state.range(0));
-  PresenceAbsenceMatrix m = HalfFilled(size);
+  PresenceAbsenceMatrix m = MatrixFor(state);
   StatisticState statistics;
   UniformGenerator generator;
   generator.Reset(-100);
@@ -59,6 +70,31 @@ void BM_NextValue(benchmark::State& state, std::uint8_t code) {
     benchmark::DoNotOptimize(value);
   }
   state.SetItemsProcessed(state.iterations() * (kIterations - 1));
+}
+
+// Steps per second of the chain inside PValue, the product's own loop: the
+// time of a call of kChainIterations iterations less that of a call of one
+// iteration (its start matrix and computations from scratch), per step.
+constexpr std::int32_t kChainIterations = 2000000;
+
+void BM_ChainSteps(benchmark::State& state, std::uint8_t code) {
+  const PresenceAbsenceMatrix observed = MatrixFor(state);
+  StatisticState statistics;
+  UniformGenerator generator;
+  generator.Reset(-100);
+  generator.Reseed(1);
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const PValueResult chain = PValue(statistics, generator, observed, code, kChainIterations);
+    const auto t1 = Clock::now();
+    const PValueResult setup = PValue(statistics, generator, observed, code, 1);
+    const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(chain);
+    benchmark::DoNotOptimize(setup);
+    state.SetIterationTime(std::chrono::duration<double>((t1 - t0) - (t2 - t1)).count());
+  }
+  state.SetItemsProcessed(state.iterations() * (kChainIterations - 1));
 }
 
 // Only the draws of the steps (r1, r2 with redraws, c1, c2 with redraws), no
@@ -94,14 +130,39 @@ BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)
     ->Arg(50)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextValue, CScore, kCScore)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+// Arguments: size, then 0 for half filled or 1 for field-like.
+BENCHMARK_CAPTURE(BM_NextValue, CScore, kCScore)
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextValue, Checkerboards, kCheckerboards)
-    ->Arg(20)
-    ->Arg(200)
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NextValue, Combinations, kCombinations)
-    ->Arg(20)
-    ->Arg(200)
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChainSteps, CScore, kCScore)
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChainSteps, Checkerboards, kCheckerboards)
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChainSteps, Combinations, kCombinations)
+    ->Args({20, 0})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawsOnly)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 

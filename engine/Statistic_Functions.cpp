@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -70,20 +71,94 @@ MatrixBits::MatrixBits(const PresenceAbsenceMatrix& m, Layout layout) : mLayout(
 
 namespace {
 
-// Calls visit(j, inA) for every member j (counted from 0) of exactly one of
-// the sets a and b, but skip1 and skip2, with inA 1 when j is in a and 0 when
-// it is in b; in one pass, so that its loop ends only once per word.
-template <typename Visit>
-void ForEachInOne(const std::uint64_t* a, const std::uint64_t* b, std::size_t words,
-                  std::size_t skip1, std::size_t skip2, Visit&& visit) {
+// Eight 32-bit table entries side by side: the updates after a flip change
+// two table rows (or the pair of rows of c1 and c2) by +1, -1 or 0 in each
+// entry, which is done eight entries at a time with the changes taken from
+// the bit sets. Written with the compiler's vector types and built for AVX2
+// and for the baseline (see VELTU_FLIP_KERNEL); the baseline runs each as two
+// halves.
+// The lane helpers are always inlined and never cross a library boundary, so
+// the note that their vector returns would change the baseline ABI is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes = std::int32_t __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = 8;
+
+#define VELTU_LANE_HELPER [[gnu::always_inline]] inline
+
+// The updates after a flip are built twice from their one source, for AVX2
+// and for the baseline, and the loader picks the one the processor runs.
+// Flattened, so that the walk and its lambdas are compiled into each form
+// rather than called in their baseline build.
+// Defining VELTU_FLIP_KERNEL empty builds the baseline alone, as for testing it
+// on a processor that would pick the AVX2 form.
+#ifndef VELTU_FLIP_KERNEL
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELTU_FLIP_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
+#else
+#define VELTU_FLIP_KERNEL
+#endif
+#endif
+
+VELTU_LANE_HELPER Lanes LoadLanes(const std::int32_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+VELTU_LANE_HELPER void StoreLanes(std::int32_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// -1 in lane j where bit j of `bits` is set, 0 in the other lanes: the lane's
+// bit negated is negative exactly when set. Shifts rather than comparisons,
+// which the baseline target has no form for at this width.
+VELTU_LANE_HELPER Lanes ExpandBits(std::uint64_t bits) {
+  constexpr Lanes kLaneBit = {1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7};
+  return -(kLaneBit & static_cast<std::int32_t>(bits & 0xFF)) >> 31;
+}
+
+// -1 where a count (never negative) is 0, 0 elsewhere.
+VELTU_LANE_HELPER Lanes ZeroLanes(Lanes counts) { return (counts - 1) >> 31; }
+
+VELTU_LANE_HELPER std::int64_t SumOfLanes(Lanes v) {
+  std::int64_t sum = 0;
+  for (std::size_t j = 0; j < kLanes; ++j) sum += v[j];
+  return sum;
+}
+
+// The members (counted from 0) of exactly one of the sets `plus` and
+// `minus`, but skip1 and skip2, are the entries that a flip changes: by +1
+// in the first row of a pair and -1 in the second where the member is in
+// `plus`, the reverse where it is in `minus`. Walks them a word of 64 members
+// at a time: block(j, plusLanes, minusLanes) for each run of kLanes members from
+// j that lies wholly below `members` and holds a changed one, with the lanes
+// from ExpandBits; lane(j, s) with s = +1 or -1 for each changed member past
+// the last whole run; and then, for the word, changed(j, s) for each of its
+// changed members, after their blocks.
+template <typename Block, typename Lane, typename Changed>
+void ForEachChanged(const std::uint64_t* plus, const std::uint64_t* minus, std::size_t words,
+                    std::size_t members, std::size_t skip1, std::size_t skip2, Block&& block,
+                    Lane&& lane, Changed&& changed) {
+  const std::size_t wholeRuns = members / kLanes * kLanes;
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t skipped = (w == skip1 >> 6 ? std::uint64_t{1} << (skip1 & 63) : 0) |
                                   (w == skip2 >> 6 ? std::uint64_t{1} << (skip2 & 63) : 0);
-    const std::uint64_t inA = a[w];
+    const std::uint64_t up = plus[w] & ~minus[w] & ~skipped;
+    const std::uint64_t down = minus[w] & ~plus[w] & ~skipped;
+    if ((up | down) == 0) continue;
     const std::size_t base = w * 64;
-    for (std::uint64_t differs = (inA ^ b[w]) & ~skipped; differs != 0; differs &= differs - 1) {
-      const int bit = std::countr_zero(differs);
-      visit(base + static_cast<std::size_t>(bit), static_cast<std::int32_t>((inA >> bit) & 1));
+    std::size_t run = 0;
+    for (; run < 64 && base + run + kLanes <= wholeRuns; run += kLanes)
+      if (((up | down) >> run & 0xFF) != 0)
+        block(base + run, ExpandBits(up >> run), ExpandBits(down >> run));
+    if (run < 64) {
+      const std::uint64_t rest = ~std::uint64_t{0} << run;
+      for (std::uint64_t set = (up | down) & rest; set != 0; set &= set - 1) {
+        const int bit = std::countr_zero(set);
+        lane(base + static_cast<std::size_t>(bit), static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
+      }
+    }
+    for (std::uint64_t set = up | down; set != 0; set &= set - 1) {
+      const int bit = std::countr_zero(set);
+      changed(base + static_cast<std::size_t>(bit), static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
     }
   }
 }
@@ -312,8 +387,12 @@ std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, st
 // CScoreAfterFlip over the species that the flip changes, found in the
 // column bit sets: a species at the site that r1 gained (and not at the other)
 // has s = +1, one at the other site s = -1; every other species has s = 0 and
-// changes nothing.
-std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m,
+// changes nothing. The terms s x (2 (S(r1,i) - S(r2,i)) + k) + 2 add up to
+// 2 (sum of S(r1,i) - S(r2,i) over s = +1, less the same over s = -1) plus
+// k (count of s = +1 less count of s = -1) plus 2 (count of both). Within the
+// margin no partial sum comes near 32 bits: (4N + 2)(4C + 2) < 2^31 bounds
+// N x C, and with it every sum of differences.
+VELTU_FLIP_KERNEL std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m,
                                  const detail::MatrixBits& bits, std::int32_t n, std::int32_t r1,
                                  std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   const std::int64_t margin =
@@ -332,53 +411,41 @@ std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m
   std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[j * stride] = S(j + 1, r1)
   std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
   const std::size_t stride = shared.Stride();
-  std::int64_t delta = 0;
-  if (bits.Words() == 1) {
-    // Up to 64 species: the species gaining a site with r1 (s = +1) and those
-    // losing one (s = -1) as two masks, each walked without a test of s.
-    const std::uint64_t gainedSet = *bits.Set(r1GainsAtC1 ? c1 : c2);
-    const std::uint64_t otherSet = *bits.Set(r1GainsAtC1 ? c2 : c1);
-    const std::uint64_t skipped = (std::uint64_t{1} << (r1 - 1)) | (std::uint64_t{1} << (r2 - 1));
-    std::int64_t toward1 = 0;  // sum of S(r1, i) - S(r2, i) over the gaining species
-    std::int64_t away1 = 0;    // the same over the losing species
-    std::int32_t gaining = 0;
-    std::int32_t losing = 0;
-    for (std::uint64_t set = gainedSet & ~otherSet & ~skipped; set != 0; set &= set - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(set));
-      const std::int32_t old1 = row1[j];
-      const std::int32_t old2 = row2[j];
-      toward1 += old1 - old2;
-      ++gaining;
-      row1[j] = mirror1[j * stride] = old1 + 1;
-      row2[j] = mirror2[j * stride] = old2 - 1;
-    }
-    for (std::uint64_t set = otherSet & ~gainedSet & ~skipped; set != 0; set &= set - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(set));
-      const std::int32_t old1 = row1[j];
-      const std::int32_t old2 = row2[j];
-      away1 += old1 - old2;
-      ++losing;
-      row1[j] = mirror1[j * stride] = old1 - 1;
-      row2[j] = mirror2[j * stride] = old2 + 1;
-    }
-    // Each term is s x (2 (S(r1,i) - S(r2,i)) + k) + 2; at most 64 of them,
-    // each far inside the margin tested above.
-    delta = 2 * (toward1 - away1) + static_cast<std::int64_t>(k) * (gaining - losing) +
-            2 * (gaining + losing);
-    const std::int32_t v = Narrow(v0 + delta);
-    t.Value = v;
-    return v;
-  }
-  ForEachInOne(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
-               static_cast<std::size_t>(r1 - 1), static_cast<std::size_t>(r2 - 1),
-               [&](std::size_t j, std::int32_t atGained) {
-                 const std::int32_t s = 2 * atGained - 1;
-                 const std::int32_t old1 = row1[j];
-                 const std::int32_t old2 = row2[j];
-                 delta += s * (2 * (old1 - old2) + k) + 2;
-                 row1[j] = mirror1[j * stride] = old1 + s;
-                 row2[j] = mirror2[j * stride] = old2 - s;
-               });
+  Lanes toward = {};  // S(r1, i) - S(r2, i) over s = +1
+  Lanes away = {};    // the same over s = -1
+  Lanes gaining = {};  // -1 for each species with s = +1
+  Lanes losing = {};   // -1 for each species with s = -1
+  std::int64_t sum = 0;  // the terms of the species past the last whole run
+  ForEachChanged(
+      bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
+      static_cast<std::size_t>(n), static_cast<std::size_t>(r1 - 1),
+      static_cast<std::size_t>(r2 - 1),
+      [&](std::size_t j, Lanes up, Lanes down) {
+        const Lanes old1 = LoadLanes(row1 + j);
+        const Lanes old2 = LoadLanes(row2 + j);
+        const Lanes difference = old1 - old2;
+        toward += difference & up;
+        away += difference & down;
+        gaining += up;
+        losing += down;
+        StoreLanes(row1 + j, old1 - up + down);
+        StoreLanes(row2 + j, old2 + up - down);
+      },
+      [&](std::size_t j, std::int32_t s) {
+        const std::int32_t old1 = row1[j];
+        const std::int32_t old2 = row2[j];
+        sum += s * (2 * (old1 - old2) + k) + 2;
+        row1[j] = old1 + s;
+        row2[j] = old2 - s;
+      },
+      [&](std::size_t j, std::int32_t) {
+        mirror1[j * stride] = row1[j];
+        mirror2[j * stride] = row2[j];
+      });
+  const std::int64_t gained = -SumOfLanes(gaining);
+  const std::int64_t lost = -SumOfLanes(losing);
+  const std::int64_t delta =
+      sum + 2 * (SumOfLanes(toward) - SumOfLanes(away)) + k * (gained - lost) + 2 * (gained + lost);
   const std::int32_t v = Narrow(v0 + delta);
   t.Value = v;
   return v;
@@ -449,10 +516,11 @@ std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenc
 }
 
 // CheckerboardsAfterFlip over the species that the flip changes, found as
-// in CScoreAfterFlipBits.
-std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
-                                        const detail::MatrixBits& bits, std::int32_t r1,
-                                        std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+// in CScoreAfterFlipBits; the zero counts compared kLanes entries at a time.
+VELTU_FLIP_KERNEL std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
+                                        const detail::MatrixBits& bits, std::int32_t n,
+                                        std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                                        std::int32_t c2) {
   const bool r1GainsAtC1 = m(r1, c1) != 0;
   Int32Table& shared = t.SharedSites;
   std::int32_t* row1 = shared.Row(r1);
@@ -460,20 +528,37 @@ std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAb
   std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);
   std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
   const std::size_t stride = shared.Stride();
+  Lanes zeros = {};  // -1 for each zero entry made, +1 for each one ended
   std::int32_t delta = 0;
-  auto update = [&](std::size_t j, std::int32_t atGained) {
-    const std::int32_t s = 2 * atGained - 1;
-    const std::int32_t old1 = row1[j];
-    const std::int32_t old2 = row2[j];
-    const std::int32_t new1 = old1 + s;
-    const std::int32_t new2 = old2 - s;
-    delta += static_cast<std::int32_t>(new1 == 0) + static_cast<std::int32_t>(new2 == 0) -
-             static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
-    row1[j] = mirror1[j * stride] = new1;
-    row2[j] = mirror2[j * stride] = new2;
-  };
-  ForEachInOne(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
-               static_cast<std::size_t>(r1 - 1), static_cast<std::size_t>(r2 - 1), update);
+  ForEachChanged(
+      bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
+      static_cast<std::size_t>(n), static_cast<std::size_t>(r1 - 1),
+      static_cast<std::size_t>(r2 - 1),
+      [&](std::size_t j, Lanes up, Lanes down) {
+        const Lanes old1 = LoadLanes(row1 + j);
+        const Lanes old2 = LoadLanes(row2 + j);
+        const Lanes new1 = old1 - up + down;
+        const Lanes new2 = old2 + up - down;
+        zeros += ZeroLanes(new1) + ZeroLanes(new2) - ZeroLanes(old1) - ZeroLanes(old2);
+        StoreLanes(row1 + j, new1);
+        StoreLanes(row2 + j, new2);
+      },
+      [&](std::size_t j, std::int32_t s) {
+        const std::int32_t old1 = row1[j];
+        const std::int32_t old2 = row2[j];
+        const std::int32_t new1 = old1 + s;
+        const std::int32_t new2 = old2 - s;
+        delta += static_cast<std::int32_t>(new1 == 0) + static_cast<std::int32_t>(new2 == 0) -
+                 static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
+        row1[j] = new1;
+        row2[j] = new2;
+      },
+      [&](std::size_t j, std::int32_t) {
+        mirror1[j * stride] = row1[j];
+        mirror2[j * stride] = row2[j];
+      });
+  // At most 2N entries change, so the lanes add up exactly in 32 bits.
+  delta -= static_cast<std::int32_t>(SumOfLanes(zeros));
   t.Value = CheckedAdd(t.Value, delta);
   return t.Value;
 }
@@ -598,10 +683,13 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
 // CombinationsAfterFlip over the sites k that differ in rows r1 and r2,
 // found in the row bit sets; at every other site its step is 0 and changes
 // nothing. A site that now matches c1 in row r1 is one that row r1 holds
-// exactly when it holds c1.
-std::int32_t CombinationsAfterFlipBits(CombinationsTables& t, const PresenceAbsenceMatrix& m,
-                                       const detail::MatrixBits& bits, std::int32_t r1,
-                                       std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+// exactly when it holds c1. The distances to c1 and c2 move kLanes at a
+// time; a duplicate count changes only where a distance reaches or leaves
+// zero, which the walk over the changed sites finds from the new distances.
+VELTU_FLIP_KERNEL std::int32_t CombinationsAfterFlipBits(CombinationsTables& t, const PresenceAbsenceMatrix& m,
+                                       const detail::MatrixBits& bits, std::int32_t c,
+                                       std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                                       std::int32_t c2) {
   Int32Table& d = t.ColumnDistances;
   std::int32_t* toC1 = d.Row(c1) + 1;  // toC1[k] = D(c1, k + 1)
   std::int32_t* toC2 = d.Row(c2) + 1;
@@ -614,35 +702,44 @@ std::int32_t CombinationsAfterFlipBits(CombinationsTables& t, const PresenceAbse
   std::int32_t laterOfC1 = 0;  // change of D(c1, 0)
   std::int32_t laterOfC2 = 0;
   std::int32_t v = t.Value;
-  auto update = [&](std::size_t k, std::int32_t step) {
-    const std::int32_t old1 = toC1[k];
-    const std::int32_t old2 = toC2[k];
-    const std::int32_t new1 = old1 + step;
-    const std::int32_t new2 = old2 - step;
-    toC1[k] = new1;
-    toC2[k] = new2;
-    mirror1[k * stride] = new1;
-    mirror2[k * stride] = new2;
-    const std::int32_t zeros1 =
-        static_cast<std::int32_t>(new1 == 0) - static_cast<std::int32_t>(old1 == 0);
-    const std::int32_t zeros2 =
-        static_cast<std::int32_t>(new2 == 0) - static_cast<std::int32_t>(old2 == 0);
-    const bool beforeC1 = k < skip1;
-    const bool beforeC2 = k < skip2;
-    laterOfC1 += beforeC1 ? 0 : zeros1;
-    laterOfC2 += beforeC2 ? 0 : zeros2;
-    const std::int32_t own = (beforeC1 ? zeros1 : 0) + (beforeC2 ? zeros2 : 0);
-    const std::int32_t oldCount = duplicates[k * stride];
-    const std::int32_t newCount = oldCount + own;
-    duplicates[k * stride] = newCount;
-    v += static_cast<std::int32_t>(oldCount > 0) - static_cast<std::int32_t>(newCount > 0);
-  };
   const std::uint64_t* row1 = bits.Set(r1);
   const std::uint64_t* row2 = bits.Set(r2);
-  const std::int32_t atC1 = m(r1, c1);
-  // -2 towards c1 where row r1 now holds what it holds at c1, +2 otherwise.
-  ForEachInOne(row1, row2, bits.Words(), skip1, skip2,
-               [&](std::size_t k, std::int32_t inRow1) { update(k, 4 * (inRow1 ^ atC1) - 2); });
+  // +2 away from c1 where row r1 now differs from what it holds at c1: at
+  // the sites of row r2 when r1 holds c1, else at those of row r1.
+  const bool atC1 = m(r1, c1) != 0;
+  ForEachChanged(
+      atC1 ? row2 : row1, atC1 ? row1 : row2, bits.Words(), static_cast<std::size_t>(c), skip1,
+      skip2,
+      [&](std::size_t k, Lanes up, Lanes down) {
+        StoreLanes(toC1 + k, LoadLanes(toC1 + k) + 2 * (down - up));
+        StoreLanes(toC2 + k, LoadLanes(toC2 + k) + 2 * (up - down));
+      },
+      [&](std::size_t k, std::int32_t s) {
+        toC1[k] += 2 * s;
+        toC2[k] -= 2 * s;
+      },
+      [&](std::size_t k, std::int32_t s) {
+        const std::int32_t new1 = toC1[k];
+        const std::int32_t new2 = toC2[k];
+        mirror1[k * stride] = new1;
+        mirror2[k * stride] = new2;
+        const std::int32_t zeros1 =
+            static_cast<std::int32_t>(new1 == 0) - static_cast<std::int32_t>(new1 == 2 * s);
+        const std::int32_t zeros2 =
+            static_cast<std::int32_t>(new2 == 0) - static_cast<std::int32_t>(new2 == -2 * s);
+        // The pair (k, c) belongs to the count of its earlier site.
+        const bool beforeC1 = k < skip1;
+        const bool beforeC2 = k < skip2;
+        laterOfC1 += beforeC1 ? 0 : zeros1;
+        laterOfC2 += beforeC2 ? 0 : zeros2;
+        const std::int32_t own = (beforeC1 ? zeros1 : 0) + (beforeC2 ? zeros2 : 0);
+        if (own != 0) [[unlikely]] {
+          const std::int32_t oldCount = duplicates[k * stride];
+          const std::int32_t newCount = oldCount + own;
+          duplicates[k * stride] = newCount;
+          v += static_cast<std::int32_t>(oldCount > 0) - static_cast<std::int32_t>(newCount > 0);
+        }
+      });
   for (auto [site, change] : {std::pair{c1, laterOfC1}, std::pair{c2, laterOfC2}}) {
     std::int32_t& count = d(site, 0);
     v += static_cast<std::int32_t>(count > 0) - static_cast<std::int32_t>(count + change > 0);
@@ -658,7 +755,7 @@ namespace detail {
 
 std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
                              const PresenceAbsenceMatrix& m, const MatrixBits& bits, std::int32_t n,
-                             std::int32_t /*c*/, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                             std::int32_t c, std::int32_t r1, std::int32_t r2, std::int32_t c1,
                              std::int32_t c2) {
   std::int32_t result = 0;
   switch (code) {
@@ -666,10 +763,10 @@ std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
       result = CScoreAfterFlipBits(state.CScore, m, bits, n, r1, r2, c1, c2);
       break;
     case kCheckerboards:
-      result = CheckerboardsAfterFlipBits(state.Checkerboards, m, bits, r1, r2, c1, c2);
+      result = CheckerboardsAfterFlipBits(state.Checkerboards, m, bits, n, r1, r2, c1, c2);
       break;
     case kCombinations:
-      result = CombinationsAfterFlipBits(state.Combinations, m, bits, r1, r2, c1, c2);
+      result = CombinationsAfterFlipBits(state.Combinations, m, bits, c, r1, r2, c1, c2);
       break;
     default:
       break;

@@ -498,6 +498,88 @@ TEST(Statistic, BitSetUpdatesAgreeWithTheStepByStepRule) {
   }
 }
 
+// The bit-set updates change table rows eight entries at a time, a word of
+// 64 species (or sites) after another, and walk the entries past the last
+// whole run of eight one by one. Species counts (sites for the number of
+// combinations) on either side of one and two words must give the literal
+// rule's values and tables. The C-Score also runs with its value moved to
+// where some flips fall within the update's safety margin below the limit,
+// and so take the stepwise form, and some do not.
+TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
+  struct Case {
+    std::uint8_t code;
+    std::int32_t n, c;
+    bool nearLimit;
+  } const cases[] = {
+      {kCScore, 63, 11, false},        {kCScore, 64, 11, false},
+      {kCScore, 65, 11, false},        {kCScore, 127, 9, false},
+      {kCScore, 128, 9, false},        {kCScore, 129, 9, false},
+      {kCScore, 129, 9, true},         {kCScore, 63, 11, true},
+      {kCheckerboards, 63, 11, false}, {kCheckerboards, 64, 11, false},
+      {kCheckerboards, 65, 11, false}, {kCheckerboards, 127, 9, false},
+      {kCheckerboards, 128, 9, false}, {kCheckerboards, 129, 9, false},
+      {kCombinations, 9, 63, false},   {kCombinations, 9, 64, false},
+      {kCombinations, 9, 65, false},   {kCombinations, 7, 127, false},
+      {kCombinations, 7, 128, false},  {kCombinations, 7, 129, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << int{c.code} << ", " << c.n << " by " << c.c
+                                    << (c.nearLimit ? ", near the limit" : ""));
+    PresenceAbsenceMatrix m = reference::RandomMatrix(c.n, c.c, 0.45, c.n + c.c);
+    StatisticState bitwise;
+    StatisticState literal;
+    FromScratch(bitwise, c.code, m);
+    FromScratch(literal, c.code, m);
+    if (c.nearLimit) {
+      // The margin is (4N + 2)(4C + 2); start at its edge, so that the
+      // value's drift takes it in and out.
+      const std::int64_t margin = (4 * std::int64_t{c.n} + 2) * (4 * std::int64_t{c.c} + 2);
+      const auto start = static_cast<std::int32_t>(kMax - margin);
+      bitwise.CScore.Value = start;
+      literal.CScore.Value = start;
+    }
+    detail::MatrixBits bits(m, detail::BitsLayoutFor(c.code));
+    UniformGenerator g;
+    g.Reset(c.n * 3 + c.c);
+    int fallbacks = 0;
+    int shortcuts = 0;
+    for (int flips = 0; flips < 400;) {
+      const std::int32_t r1 = g.DrawIndex(c.n), r2 = g.DrawIndex(c.n);
+      const std::int32_t c1 = g.DrawIndex(c.c), c2 = g.DrawIndex(c.c);
+      if (r1 == r2 || c1 == c2) continue;
+      if (((m(r1, c1) + m(r2, c2)) ^ (m(r1, c2) + m(r2, c1))) != 2) continue;
+      Flip(m, r1, r2, c1, c2);
+      bits.Flip(r1, r2, c1, c2);
+      ++flips;
+      const std::int64_t margin = (4 * std::int64_t{c.n} + 2) * (4 * std::int64_t{c.c} + 2);
+      ++(bitwise.CScore.Value > kMax - margin ? fallbacks : shortcuts);
+      std::int32_t expected = 0;
+      const std::int64_t error = reference::ErrorOf(
+          [&] { expected = detail::UpdateStepByStep(literal, c.code, m, c.n, c.c, r1, r2, c1, c2); });
+      std::int32_t value = 0;
+      ASSERT_EQ(reference::ErrorOf([&] {
+                  value = detail::UpdateAfterFlip(bitwise, c.code, m, bits, c.n, c.c, r1, r2, c1, c2);
+                }),
+                error)
+          << "flip " << flips;
+      if (error != 0) break;
+      ASSERT_EQ(value, expected) << "flip " << flips;
+      if (flips % 25 == 0) {
+        ASSERT_EQ(bitwise.CScore.SharedSites, literal.CScore.SharedSites) << "flip " << flips;
+        ASSERT_EQ(bitwise.Checkerboards.SharedSites, literal.Checkerboards.SharedSites);
+        ASSERT_EQ(bitwise.Combinations.ColumnDistances, literal.Combinations.ColumnDistances);
+      }
+    }
+    ASSERT_EQ(bitwise.CScore.SharedSites, literal.CScore.SharedSites);
+    ASSERT_EQ(bitwise.Checkerboards.SharedSites, literal.Checkerboards.SharedSites);
+    ASSERT_EQ(bitwise.Combinations.ColumnDistances, literal.Combinations.ColumnDistances);
+    if (c.nearLimit) {
+      EXPECT_GT(fallbacks, 0) << "some flips must take the stepwise form";
+      EXPECT_GT(shortcuts, 0) << "and some the shortcut";
+    }
+  }
+}
+
 // Near the 32-bit limits the bit-set update of the C-Score also goes step by
 // step, with the same overflow error in the same place.
 TEST(Statistic, BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult) {
