@@ -67,7 +67,8 @@ inline std::uint32_t CountPair(const std::uint64_t* a, const std::uint64_t* b, s
     std::uint32_t counts[4] = {0, 0, 0, 0};
     std::size_t w = 0;
     for (; w + 4 <= words; w += 4)
-      for (std::size_t lane = 0; lane < 4; ++lane) counts[lane] += combine(a[w + lane], b[w + lane]);
+      for (std::size_t lane = 0; lane < 4; ++lane)
+        counts[lane] += combine(a[w + lane], b[w + lane]);
     for (; w < words; ++w) counts[0] += combine(a[w], b[w]);
     return (counts[0] + counts[1]) + (counts[2] + counts[3]);
   }
@@ -95,7 +96,8 @@ inline void FillTiles(const std::uint64_t* sets, std::size_t words, std::size_t 
       const std::size_t jEnd = std::min(jTile + kTile, iEnd);
       for (std::size_t j = jTile; j < jEnd; ++j) {
         std::int32_t* mirrored = out + j * stride;
-        for (std::size_t i = std::max(iTile, j + 1); i < iEnd; ++i) mirrored[i] = out[i * stride + j];
+        for (std::size_t i = std::max(iTile, j + 1); i < iEnd; ++i)
+          mirrored[i] = out[i * stride + j];
       }
     }
   }
@@ -132,8 +134,8 @@ VELTU_TARGET_CLONES
 void CountMembersKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
                         std::int32_t* out) {
   for (std::size_t s = 0; s < count; ++s)
-    out[s] = static_cast<std::int32_t>(CountPair<PairRule::kShared, 0>(sets + s * words,
-                                                                        sets + s * words, words));
+    out[s] = static_cast<std::int32_t>(
+        CountPair<PairRule::kShared, 0>(sets + s * words, sets + s * words, words));
 }
 
 }  // namespace
@@ -167,8 +169,7 @@ PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t
 // Eight species at a time: the cells of eight rows at eight sites, shifted
 // by their row and combined, leave in byte b of a word the eight species'
 // bits at site b, which is one byte of that site's set.
-PackedSets PackedSets::SiteSpecies(const PresenceAbsenceMatrix& m, std::int32_t n,
-                                   std::int32_t c) {
+PackedSets PackedSets::SiteSpecies(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c) {
   PackedSets p(c, n);
   auto* bytes = reinterpret_cast<std::uint8_t*>(p.mBits.data());
   const std::size_t setBytes = p.mWords * 8;

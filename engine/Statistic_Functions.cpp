@@ -75,7 +75,7 @@ namespace {
 // two table rows (or the pair of rows of c1 and c2) by +1, -1 or 0 in each
 // entry, which is done eight entries at a time with the changes taken from
 // the bit sets. Written with the compiler's vector types and built for AVX2
-// and for the baseline (see VELTU_FLIP_KERNEL); the baseline runs each as two
+// and for the baseline (see TargetClones.h); the baseline runs each as two
 // halves.
 // The lane helpers are always inlined and never cross a library boundary, so
 // the note that their vector returns would change the baseline ABI is moot.
@@ -84,20 +84,6 @@ using Lanes = std::int32_t __attribute__((vector_size(32)));
 constexpr std::size_t kLanes = 8;
 
 #define VELTU_LANE_HELPER [[gnu::always_inline]] inline
-
-// The updates after a flip are built twice from their one source, for AVX2
-// and for the baseline, and the loader picks the one the processor runs.
-// Flattened, so that the walk and its lambdas are compiled into each form
-// rather than called in their baseline build.
-// Defining VELTU_FLIP_KERNEL empty builds the baseline alone, as for testing it
-// on a processor that would pick the AVX2 form.
-#ifndef VELTU_FLIP_KERNEL
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VELTU_FLIP_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
-#else
-#define VELTU_FLIP_KERNEL
-#endif
-#endif
 
 VELTU_LANE_HELPER Lanes LoadLanes(const std::int32_t* p) {
   Lanes v;
@@ -153,12 +139,14 @@ void ForEachChanged(const std::uint64_t* plus, const std::uint64_t* minus, std::
       const std::uint64_t rest = ~std::uint64_t{0} << run;
       for (std::uint64_t set = (up | down) & rest; set != 0; set &= set - 1) {
         const int bit = std::countr_zero(set);
-        lane(base + static_cast<std::size_t>(bit), static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
+        lane(base + static_cast<std::size_t>(bit),
+             static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
       }
     }
     for (std::uint64_t set = up | down; set != 0; set &= set - 1) {
       const int bit = std::countr_zero(set);
-      changed(base + static_cast<std::size_t>(bit), static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
+      changed(base + static_cast<std::size_t>(bit),
+              static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
     }
   }
 }
@@ -392,9 +380,11 @@ std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, st
 // k (count of s = +1 less count of s = -1) plus 2 (count of both). Within the
 // margin no partial sum comes near 32 bits: (4N + 2)(4C + 2) < 2^31 bounds
 // N x C, and with it every sum of differences.
-VELTU_FLIP_KERNEL std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m,
-                                 const detail::MatrixBits& bits, std::int32_t n, std::int32_t r1,
-                                 std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+VELTU_TARGET_CLONES std::int32_t CScoreAfterFlipBits(CScoreTables& t,
+                                                     const PresenceAbsenceMatrix& m,
+                                                     const detail::MatrixBits& bits, std::int32_t n,
+                                                     std::int32_t r1, std::int32_t r2,
+                                                     std::int32_t c1, std::int32_t c2) {
   const std::int64_t margin =
       (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(m.Cols()) + 2);
   const std::int64_t v0 = t.Value;
@@ -411,10 +401,10 @@ VELTU_FLIP_KERNEL std::int32_t CScoreAfterFlipBits(CScoreTables& t, const Presen
   std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[j * stride] = S(j + 1, r1)
   std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
   const std::size_t stride = shared.Stride();
-  Lanes toward = {};  // S(r1, i) - S(r2, i) over s = +1
-  Lanes away = {};    // the same over s = -1
-  Lanes gaining = {};  // -1 for each species with s = +1
-  Lanes losing = {};   // -1 for each species with s = -1
+  Lanes toward = {};     // S(r1, i) - S(r2, i) over s = +1
+  Lanes away = {};       // the same over s = -1
+  Lanes gaining = {};    // -1 for each species with s = +1
+  Lanes losing = {};     // -1 for each species with s = -1
   std::int64_t sum = 0;  // the terms of the species past the last whole run
   ForEachChanged(
       bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
@@ -517,10 +507,9 @@ std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenc
 
 // CheckerboardsAfterFlip over the species that the flip changes, found as
 // in CScoreAfterFlipBits; the zero counts compared kLanes entries at a time.
-VELTU_FLIP_KERNEL std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
-                                        const detail::MatrixBits& bits, std::int32_t n,
-                                        std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                                        std::int32_t c2) {
+VELTU_TARGET_CLONES std::int32_t CheckerboardsAfterFlipBits(
+    CheckerboardsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
+    std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   const bool r1GainsAtC1 = m(r1, c1) != 0;
   Int32Table& shared = t.SharedSites;
   std::int32_t* row1 = shared.Row(r1);
@@ -686,10 +675,9 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
 // exactly when it holds c1. The distances to c1 and c2 move kLanes at a
 // time; a duplicate count changes only where a distance reaches or leaves
 // zero, which the walk over the changed sites finds from the new distances.
-VELTU_FLIP_KERNEL std::int32_t CombinationsAfterFlipBits(CombinationsTables& t, const PresenceAbsenceMatrix& m,
-                                       const detail::MatrixBits& bits, std::int32_t c,
-                                       std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                                       std::int32_t c2) {
+VELTU_TARGET_CLONES std::int32_t CombinationsAfterFlipBits(
+    CombinationsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
+    std::int32_t c, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   Int32Table& d = t.ColumnDistances;
   std::int32_t* toC1 = d.Row(c1) + 1;  // toC1[k] = D(c1, k + 1)
   std::int32_t* toC2 = d.Row(c2) + 1;
