@@ -3,6 +3,7 @@
 // 10 x 10000 statistics), then the ten p-value runs of 10000 on the observed
 // matrix.
 #include "Kernel_Procedures.h"
+#include "run_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,17 +14,6 @@
 namespace {
 
 using namespace veltu;
-
-class NoProgress : public RunProgress {
- public:
-  void UpdateProgress() override {}
-  std::string Tag() const override { return {}; }
-};
-
-class FixedClock : public Clock {
- public:
-  double SecondsSinceMidnight() const override { return 0.0; }
-};
 
 // About half the cells present, the same matrix on every run of the bench.
 PresenceAbsenceMatrix HalfFilled(std::int32_t size) {
@@ -39,21 +29,11 @@ PresenceAbsenceMatrix HalfFilled(std::int32_t size) {
 void RunDefault(benchmark::State& benchState, std::uint8_t statisticCode) {
   const auto size = static_cast<std::int32_t>(benchState.range(0));
   const PresenceAbsenceMatrix observed = HalfFilled(size);
-  const HypothesisChoices choices;
-  NoProgress progress;
-  const FixedClock clock;
   ProgramState state;
   double steps = 0;
   for (auto _ : benchState) {
-    RunSettings& s = state.Settings;
-    s.NumSpecies = size;
-    s.NumSites = size;
-    s.MatricesPerDistribution = 100;
-    s.TestIterations = 10000;
-    s.SimulationSeed = 1;
-    s.StatisticCode = statisticCode;
-    s.ProgressCount = 0;
-    const RunResults results = RunAnalysis(state, choices, observed, progress, clock);
+    const RunResults results = bench::DefaultRun(state, observed, statisticCode);
+    const RunSettings& s = state.Settings;
     benchmark::DoNotOptimize(results.Summary);
     // Statistics counted: one per iteration of every p-value run.
     steps += static_cast<double>(s.ScenarioCount) * s.MatricesPerDistribution *

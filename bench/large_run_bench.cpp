@@ -6,45 +6,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 
-#include "Kernel_Procedures.h"
+#include "run_support.h"
 #include "uneven_matrix.h"
 
 namespace {
 
 using namespace veltu;
 
-class NoProgress : public RunProgress {
- public:
-  void UpdateProgress() override {}
-  std::string Tag() const override { return {}; }
-};
-
-class FixedClock : public Clock {
- public:
-  double SecondsSinceMidnight() const override { return 0.0; }
-};
-
 void BM_DefaultRun(benchmark::State& benchState) {
   const auto species = static_cast<std::int32_t>(benchState.range(0));
   const auto sites = static_cast<std::int32_t>(benchState.range(1));
   const auto code = static_cast<std::uint8_t>(benchState.range(2));
   const PresenceAbsenceMatrix observed = bench::UnevenMatrix(species, sites);
-  const HypothesisChoices choices;
-  NoProgress progress;
-  const FixedClock clock;
   ProgramState state;
   for (auto _ : benchState) {
-    RunSettings& s = state.Settings;
-    s.NumSpecies = species;
-    s.NumSites = sites;
-    s.MatricesPerDistribution = 100;
-    s.TestIterations = 10000;
-    s.SimulationSeed = 1;
-    s.StatisticCode = code;
-    s.ProgressCount = 0;
-    const RunResults results = RunAnalysis(state, choices, observed, progress, clock);
+    const RunResults results = bench::DefaultRun(state, observed, code);
     benchmark::DoNotOptimize(results.Summary);
   }
 }

@@ -4,6 +4,7 @@
 #include "Kernel_Procedures.h"
 #include "ProgramState.h"
 #include "frmProgress.h"
+#include "run_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +17,7 @@
 namespace veltu {
 namespace {
 
-class NoProgress : public RunProgress {
- public:
-  void UpdateProgress() override {}
-  std::string Tag() const override { return {}; }
-};
+using bench::NoProgress;
 
 class SteadyClock : public Clock {
  public:
