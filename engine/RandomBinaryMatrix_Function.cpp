@@ -57,61 +57,166 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
   }
 }
 
-// The reduction passes on 16-bit cells (row by row, stride cols) whose row
-// and column totals keep every sum below far from the limits, so nothing is
-// checked. A pass always makes exactly four draws, so their states are
-// computed side by side from the pass's first state; the moves are applied
-// by arithmetic rather than branches, which the data would mispredict.
+// The reduction's passes in batches of kBatch, a lane each.
+constexpr int kBatch = 8;
+static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
+using Lanes = std::uint64_t __attribute__((vector_size(kBatch * sizeof(std::uint64_t))));
+
+// The offsets of one batch's cells: the pass in lane j works on rows r1, r2
+// and columns c1, c2, at cells w11 = (r1, c1), w22 = (r2, c2), w12 = (r1, c2)
+// and w21 = (r2, c1).
+struct BatchCells {
+  std::uint64_t w11[kBatch];
+  std::uint64_t w22[kBatch];
+  std::uint64_t w12[kBatch];
+  std::uint64_t w21[kBatch];
+};
+
+// Whether the pass on these cells changes any: move A (w11 > 0, w22 > 0,
+// D = w11 + w22 - w12 - w21 >= 2) followed by move B (w12 > 0, w21 > 0,
+// -D >= 2 on the cells after A). When A is made with D = 2, B undoes it at
+// once, so a pass changes cells exactly when A is made with D >= 3, or B
+// alone with D <= -2; in any other pass the cells and the sum of squares stay
+// as they were.
+[[gnu::always_inline]] inline bool PassChanges(const std::int16_t* cells, const BatchCells& at,
+                                               int j) {
+  const std::int32_t w11 = cells[at.w11[j]];
+  const std::int32_t w22 = cells[at.w22[j]];
+  const std::int32_t w12 = cells[at.w12[j]];
+  const std::int32_t w21 = cells[at.w21[j]];
+  const std::int32_t d = w11 + w22 - w12 - w21;
+  return ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
+}
+
+// The changing passes among lanes from to lanes - 1, one bit each.
+[[gnu::always_inline]] inline std::uint32_t ChangingPasses(const std::int16_t* cells,
+                                                           const BatchCells& at, int from,
+                                                           int lanes) {
+  std::uint32_t changing = 0;
+  for (int j = from; j < lanes; ++j)
+    changing |= static_cast<std::uint32_t>(PassChanges(cells, at, j)) << j;
+  return changing;
+}
+
+// One pass as written: move A, then move B on the cells A left; both
+// arithmetic rather than branches.
+[[gnu::always_inline]] inline void MakePass(std::int16_t* cells, const BatchCells& at, int j,
+                                            std::int32_t& squares) {
+  std::int32_t w11 = cells[at.w11[j]];
+  std::int32_t w22 = cells[at.w22[j]];
+  std::int32_t w12 = cells[at.w12[j]];
+  std::int32_t w21 = cells[at.w21[j]];
+  const std::int32_t dA = w11 + w22 - w12 - w21;
+  const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
+  squares -= a * 2 * (dA - 2);
+  w11 -= a;
+  w22 -= a;
+  w12 += a;
+  w21 += a;
+  const std::int32_t dB = w12 + w21 - w11 - w22;
+  const std::int32_t b = static_cast<std::int32_t>((w12 > 0) & (w21 > 0) & (dB >= 2));
+  squares -= b * 2 * (dB - 2);
+  w11 += b;
+  w22 += b;
+  w12 -= b;
+  w21 -= b;
+  cells[at.w11[j]] = static_cast<std::int16_t>(w11);
+  cells[at.w22[j]] = static_cast<std::int16_t>(w22);
+  cells[at.w12[j]] = static_cast<std::int16_t>(w12);
+  cells[at.w21[j]] = static_cast<std::int16_t>(w21);
+}
+
+// One slice of the reduction's passes on 16-bit cells (row by row, stride
+// cols) whose row and column totals keep every sum below far from the
+// limits, so nothing is checked: kWorkSlice / kBatch batches, the first of
+// them firstLanes passes long, the others kBatch. Returns true when a pass
+// has ended the reduction; state is then where the stream stands after that
+// pass, and otherwise after the slice.
+//
+// A pass's four draws and so its cells depend only on where the stream
+// stands, never on the cells, so one batch's 4 x kBatch states come from its
+// first state at once (StepsAhead), lane by lane, and so do the cells they
+// pick. Most passes change nothing; those that do are made one at a time in
+// order, and after each only the later passes of the batch are looked at
+// again, on the cells as they now are.
+//
+// Nothing in here may throw: a call through the clones' dispatcher is taken
+// to throw nothing.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool ReduceSlice(
+    const StepsAhead& ahead, std::int16_t* cells, std::int32_t rows, std::int32_t cols,
+    std::int32_t sum, std::int32_t& squares, std::uint64_t& state, int firstLanes) {
+  // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
+  Lanes mul[4];
+  Lanes add[4];
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < kBatch; ++j) {
+      mul[k][j] = ahead.Mul(4 * j + k);
+      add[k][j] = ahead.Add(4 * j + k);
+    }
+  const auto stride = static_cast<std::uint64_t>(cols);
+  std::uint64_t s = state;
+  std::int32_t left = squares;
+  int lanes = firstLanes;
+  BatchCells at;
+  for (std::int32_t batch = 0; batch < kWorkSlice / kBatch; ++batch) {
+    // Zero-based rows and columns; the second of each pair skips the first.
+    Lanes r1, r2, c1, c2;
+    UniformGenerator::ZeroBasedIndexAt(mul[0] * s + add[0], static_cast<std::uint64_t>(rows - 1),
+                                       r1);
+    UniformGenerator::ZeroBasedIndexAt(mul[1] * s + add[1], static_cast<std::uint64_t>(rows), r2);
+    UniformGenerator::ZeroBasedIndexAt(mul[2] * s + add[2], static_cast<std::uint64_t>(cols - 1),
+                                       c1);
+    UniformGenerator::ZeroBasedIndexAt(mul[3] * s + add[3], static_cast<std::uint64_t>(cols), c2);
+    r2 -= reinterpret_cast<Lanes>(r2 == r1);
+    c2 -= reinterpret_cast<Lanes>(c2 == c1);
+    const Lanes row1 = r1 * stride;
+    const Lanes row2 = r2 * stride;
+    const Lanes w11 = row1 + c1;
+    const Lanes w22 = row2 + c2;
+    const Lanes w12 = row1 + c2;
+    const Lanes w21 = row2 + c1;
+    for (int j = 0; j < kBatch; ++j) {
+      at.w11[j] = w11[j];
+      at.w22[j] = w22[j];
+      at.w12[j] = w12[j];
+      at.w21[j] = w21[j];
+    }
+    std::uint32_t changing = ChangingPasses(cells, at, 0, lanes);
+    while (changing != 0) {
+      const int j = __builtin_ctz(changing);
+      MakePass(cells, at, j, left);
+      if (left == sum) {
+        squares = left;
+        state = ahead.From(s, 4 * (j + 1));
+        return true;
+      }
+      changing = ChangingPasses(cells, at, j + 1, lanes);
+    }
+    s = ahead.From(s, 4 * lanes);
+    lanes = kBatch;
+  }
+  squares = left;
+  state = s;
+  return false;
+}
+
+// The reduction on 16-bit cells, a slice at a time, yielding between slices
+// with the generator where the stream stands. The first batch is one pass
+// short, so that the yields come exactly where they would one pass at a
+// time: before pass kWorkSlice, then every kWorkSlice passes.
 void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t rows,
                   std::int32_t cols, std::int32_t sum, std::int32_t squares,
                   RunProgress* progress) {
   const StepsAhead ahead(generator);
   std::uint64_t state = generator.State();
-  const auto stride = static_cast<std::size_t>(cols);
-  std::int32_t untilYield = kWorkSlice;
-  while (squares != sum) {
-    if (--untilYield == 0) {
-      untilYield = kWorkSlice;
-      generator.SetState(state);
-      YieldBetweenSlices(progress);
-    }
-    const std::int32_t r1 = UniformGenerator::IndexAt(state, rows - 1);
-    std::int32_t r2 = UniformGenerator::IndexAt(ahead.From(state, 1), rows);
-    const std::int32_t c1 = UniformGenerator::IndexAt(ahead.From(state, 2), cols - 1);
-    std::int32_t c2 = UniformGenerator::IndexAt(ahead.From(state, 3), cols);
-    state = ahead.From(state, 4);
-    r2 += static_cast<std::int32_t>(r2 == r1);
-    c2 += static_cast<std::int32_t>(c2 == c1);
-    std::int16_t* const row1 = cells + static_cast<std::size_t>(r1 - 1) * stride;
-    std::int16_t* const row2 = cells + static_cast<std::size_t>(r2 - 1) * stride;
-    const auto k1 = static_cast<std::size_t>(c1 - 1);
-    const auto k2 = static_cast<std::size_t>(c2 - 1);
-    std::int32_t w11 = row1[k1];
-    std::int32_t w22 = row2[k2];
-    std::int32_t w12 = row1[k2];
-    std::int32_t w21 = row2[k1];
-    const std::int32_t dA = w11 + w22 - w12 - w21;
-    const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
-    squares -= a * 2 * (dA - 2);
-    w11 -= a;
-    w22 -= a;
-    w12 += a;
-    w21 += a;
-    const std::int32_t dB = w12 + w21 - w11 - w22;
-    const std::int32_t b = static_cast<std::int32_t>((w12 > 0) & (w21 > 0) & (dB >= 2));
-    squares -= b * 2 * (dB - 2);
-    w11 += b;
-    w22 += b;
-    w12 -= b;
-    w21 -= b;
-    row1[k1] = static_cast<std::int16_t>(w11);
-    row2[k2] = static_cast<std::int16_t>(w22);
-    row1[k2] = static_cast<std::int16_t>(w12);
-    row2[k1] = static_cast<std::int16_t>(w21);
+  int firstLanes = kBatch - 1;
+  while (!ReduceSlice(ahead, cells, rows, cols, sum, squares, state, firstLanes)) {
+    firstLanes = kBatch;
+    generator.SetState(state);
+    YieldBetweenSlices(progress);
   }
   generator.SetState(state);
 }
-
 }  // namespace
 
 IntegerMatrix::IntegerMatrix(std::int32_t rows, std::int32_t cols) {
