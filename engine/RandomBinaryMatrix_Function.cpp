@@ -72,29 +72,25 @@ struct BatchCells {
   std::uint64_t w21[kBatch];
 };
 
-// Whether the pass on these cells changes any: move A (w11 > 0, w22 > 0,
-// D = w11 + w22 - w12 - w21 >= 2) followed by move B (w12 > 0, w21 > 0,
-// -D >= 2 on the cells after A). When A is made with D = 2, B undoes it at
-// once, so a pass changes cells exactly when A is made with D >= 3, or B
-// alone with D <= -2; in any other pass the cells and the sum of squares stay
-// as they were.
-[[gnu::always_inline]] inline bool PassChanges(const std::int16_t* cells, const BatchCells& at,
-                                               int j) {
-  const std::int32_t w11 = cells[at.w11[j]];
-  const std::int32_t w22 = cells[at.w22[j]];
-  const std::int32_t w12 = cells[at.w12[j]];
-  const std::int32_t w21 = cells[at.w21[j]];
-  const std::int32_t d = w11 + w22 - w12 - w21;
-  return ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
-}
+using CellLanes = std::int32_t __attribute__((vector_size(kBatch * sizeof(std::int32_t))));
 
-// The changing passes among lanes from to lanes - 1, one bit each.
+// The batch's changing passes, one bit each. A pass changes cells exactly
+// when move A is made with D = w11 + w22 - w12 - w21 >= 3, or move B alone
+// with D <= -2: when A is made with D = 2, B undoes it at once, and in any
+// other pass the cells and the sum of squares stay as they were.
 [[gnu::always_inline]] inline std::uint32_t ChangingPasses(const std::int16_t* cells,
-                                                           const BatchCells& at, int from,
-                                                           int lanes) {
+                                                           const BatchCells& at) {
+  CellLanes w11, w22, w12, w21;
+  for (int j = 0; j < kBatch; ++j) {
+    w11[j] = cells[at.w11[j]];
+    w22[j] = cells[at.w22[j]];
+    w12[j] = cells[at.w12[j]];
+    w21[j] = cells[at.w21[j]];
+  }
+  const CellLanes d = w11 + w22 - w12 - w21;
+  const CellLanes changes = ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
   std::uint32_t changing = 0;
-  for (int j = from; j < lanes; ++j)
-    changing |= static_cast<std::uint32_t>(PassChanges(cells, at, j)) << j;
+  for (int j = 0; j < kBatch; ++j) changing |= static_cast<std::uint32_t>(changes[j] & 1) << j;
   return changing;
 }
 
@@ -181,7 +177,8 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool ReduceS
       at.w12[j] = w12[j];
       at.w21[j] = w21[j];
     }
-    std::uint32_t changing = ChangingPasses(cells, at, 0, lanes);
+    const std::uint32_t live = (1u << lanes) - 1;
+    std::uint32_t changing = ChangingPasses(cells, at) & live;
     while (changing != 0) {
       const int j = __builtin_ctz(changing);
       MakePass(cells, at, j, left);
@@ -190,7 +187,7 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool ReduceS
         state = ahead.From(s, 4 * (j + 1));
         return true;
       }
-      changing = ChangingPasses(cells, at, j + 1, lanes);
+      changing = ChangingPasses(cells, at) & live & (~1u << j);
     }
     s = ahead.From(s, 4 * lanes);
     lanes = kBatch;
