@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "CheckedMath.h"
 #include "VeltuError.h"
@@ -59,6 +60,7 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
 
 // The reduction's passes in batches of kBatch, a lane each.
 constexpr int kBatch = 8;
+constexpr std::int32_t kNarrowCellMax = 8191;
 static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
 using Lanes = std::uint64_t __attribute__((vector_size(kBatch * sizeof(std::uint64_t))));
 
@@ -72,7 +74,20 @@ struct BatchCells {
   std::uint64_t w21[kBatch];
 };
 
-using CellLanes = std::int32_t __attribute__((vector_size(kBatch * sizeof(std::int32_t))));
+using CellLanes = std::int16_t __attribute__((vector_size(kBatch * sizeof(std::int16_t))));
+
+// Lane j's bit of a vector of lanes that are all ones or all zeros: each
+// step folds the upper half of the lanes onto the lower.
+template <int... J>
+[[gnu::always_inline]] inline std::uint32_t LaneBits(const CellLanes& lanes,
+                                                     std::integer_sequence<int, J...>) {
+  CellLanes bits = lanes & CellLanes{static_cast<std::int16_t>(1 << J)...};
+  if constexpr (kBatch >= 16) bits |= __builtin_shuffle(bits, CellLanes{((J + 8) % kBatch)...});
+  if constexpr (kBatch >= 8) bits |= __builtin_shuffle(bits, CellLanes{((J + 4) % kBatch)...});
+  bits |= __builtin_shuffle(bits, CellLanes{((J + 2) % kBatch)...});
+  bits |= __builtin_shuffle(bits, CellLanes{((J + 1) % kBatch)...});
+  return static_cast<std::uint16_t>(bits[0]);
+}
 
 // The batch's changing passes, one bit each. A pass changes cells exactly
 // when move A is made with D = w11 + w22 - w12 - w21 >= 3, or move B alone
@@ -89,9 +104,7 @@ using CellLanes = std::int32_t __attribute__((vector_size(kBatch * sizeof(std::i
   }
   const CellLanes d = w11 + w22 - w12 - w21;
   const CellLanes changes = ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
-  std::uint32_t changing = 0;
-  for (int j = 0; j < kBatch; ++j) changing |= static_cast<std::uint32_t>(changes[j] & 1) << j;
-  return changing;
+  return LaneBits(changes, std::make_integer_sequence<int, kBatch>());
 }
 
 // One pass as written: move A, then move B on the cells A left; both
@@ -142,40 +155,35 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool ReduceS
     const StepsAhead& ahead, std::int16_t* cells, std::int32_t rows, std::int32_t cols,
     std::int32_t sum, std::int32_t& squares, std::uint64_t& state, int firstLanes) {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
-  Lanes mul[4];
-  Lanes add[4];
+  std::uint64_t mul[4][kBatch];
+  std::uint64_t add[4][kBatch];
   for (int k = 0; k < 4; ++k)
     for (int j = 0; j < kBatch; ++j) {
       mul[k][j] = ahead.Mul(4 * j + k);
       add[k][j] = ahead.Add(4 * j + k);
     }
   const auto stride = static_cast<std::uint64_t>(cols);
+  const auto r1Range = static_cast<std::uint64_t>(rows - 1);
+  const auto r2Range = static_cast<std::uint64_t>(rows);
+  const auto c1Range = static_cast<std::uint64_t>(cols - 1);
+  const auto c2Range = static_cast<std::uint64_t>(cols);
   std::uint64_t s = state;
   std::int32_t left = squares;
   int lanes = firstLanes;
   BatchCells at;
   for (std::int32_t batch = 0; batch < kWorkSlice / kBatch; ++batch) {
-    // Zero-based rows and columns; the second of each pair skips the first.
-    Lanes r1, r2, c1, c2;
-    UniformGenerator::ZeroBasedIndexAt(mul[0] * s + add[0], static_cast<std::uint64_t>(rows - 1),
-                                       r1);
-    UniformGenerator::ZeroBasedIndexAt(mul[1] * s + add[1], static_cast<std::uint64_t>(rows), r2);
-    UniformGenerator::ZeroBasedIndexAt(mul[2] * s + add[2], static_cast<std::uint64_t>(cols - 1),
-                                       c1);
-    UniformGenerator::ZeroBasedIndexAt(mul[3] * s + add[3], static_cast<std::uint64_t>(cols), c2);
-    r2 -= reinterpret_cast<Lanes>(r2 == r1);
-    c2 -= reinterpret_cast<Lanes>(c2 == c1);
-    const Lanes row1 = r1 * stride;
-    const Lanes row2 = r2 * stride;
-    const Lanes w11 = row1 + c1;
-    const Lanes w22 = row2 + c2;
-    const Lanes w12 = row1 + c2;
-    const Lanes w21 = row2 + c1;
     for (int j = 0; j < kBatch; ++j) {
-      at.w11[j] = w11[j];
-      at.w22[j] = w22[j];
-      at.w12[j] = w12[j];
-      at.w21[j] = w21[j];
+      // Zero-based rows and columns; the second of each pair skips the first.
+      const std::uint64_t r1 = UniformGenerator::ZeroBasedIndexAt(mul[0][j] * s + add[0][j], r1Range);
+      std::uint64_t r2 = UniformGenerator::ZeroBasedIndexAt(mul[1][j] * s + add[1][j], r2Range);
+      const std::uint64_t c1 = UniformGenerator::ZeroBasedIndexAt(mul[2][j] * s + add[2][j], c1Range);
+      std::uint64_t c2 = UniformGenerator::ZeroBasedIndexAt(mul[3][j] * s + add[3][j], c2Range);
+      r2 += static_cast<std::uint64_t>(r2 == r1);
+      c2 += static_cast<std::uint64_t>(c2 == c1);
+      at.w11[j] = r1 * stride + c1;
+      at.w22[j] = r2 * stride + c2;
+      at.w12[j] = r1 * stride + c2;
+      at.w21[j] = r2 * stride + c1;
     }
     const std::uint32_t live = (1u << lanes) - 1;
     std::uint32_t changing = ChangingPasses(cells, at) & live;
@@ -415,7 +423,7 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
   // narrow copy that stays in the caches, where no sum can overflow.
   const std::int32_t maxRow = *std::max_element(rowTotals.begin(), rowTotals.end());
   const std::int32_t maxCol = *std::max_element(colTotals.begin(), colTotals.end());
-  if (std::min(maxRow, maxCol) <= std::numeric_limits<std::int16_t>::max()) {
+  if (std::min(maxRow, maxCol) <= kNarrowCellMax) {
     std::vector<std::int16_t> narrow;
     try {
       narrow.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));

@@ -56,18 +56,14 @@ class UniformGenerator {
   }
 
   // IndexAt(state, n) - 1 with the engine's output written out in 64-bit
-  // arithmetic only, so that it also runs on every lane of a GCC vector of
-  // states (Word is std::uint64_t or such a vector; passed by reference, as
-  // a vector wider than the target's registers has no agreed way to be
-  // passed by value). The output rotates the low 32 bits of x right by the
+  // arithmetic only, so that a loop of them over many states can run on
+  // vector lanes. The output rotates the low 32 bits of x right by the
   // state's top five bits: with x copied into both halves of a word, that is
   // a plain shift, and the draw's top 24 bits sit 8 bits further up.
-  template <typename Word>
-  [[gnu::always_inline]] static inline void ZeroBasedIndexAt(const Word& state, std::uint64_t n,
-                                                             Word& index) {
-    const Word x = (((state >> 18) ^ state) >> 27) & 0xFFFFFFFFu;
-    const Word top24 = ((x | (x << 32)) >> ((state >> 59) + 8)) & 0xFFFFFFu;
-    index = (top24 * n) >> 24;
+  static std::uint64_t ZeroBasedIndexAt(std::uint64_t state, std::uint64_t n) {
+    const std::uint64_t x = (((state >> 18) ^ state) >> 27) & 0xFFFFFFFFu;
+    const std::uint64_t top24 = ((x | (x << 32)) >> ((state >> 59) + 8)) & 0xFFFFFFu;
+    return (top24 * n) >> 24;
   }
 
  private:
