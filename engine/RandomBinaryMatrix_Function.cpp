@@ -58,6 +58,15 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
   }
 }
 
+// The batch kernel is built for these targets on x86-64 and picks the best
+// at load time; VELTU_BASELINE_KERNEL builds only the baseline one, so that
+// tests can check it on machines that would pick another.
+#if defined(__x86_64__) && !defined(VELTU_BASELINE_KERNEL)
+#define VELTU_KERNEL_TARGETS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define VELTU_KERNEL_TARGETS
+#endif
+
 // The reduction's passes in batches of kBatch, a lane each.
 constexpr int kBatch = 8;
 constexpr std::int32_t kNarrowCellMax = 8191;
@@ -151,7 +160,7 @@ template <int... J>
 //
 // Nothing in here may throw: a call through the clones' dispatcher is taken
 // to throw nothing.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) bool ReduceSlice(
+VELTU_KERNEL_TARGETS bool ReduceSlice(
     const StepsAhead& ahead, std::int16_t* cells, std::int32_t rows, std::int32_t cols,
     std::int32_t sum, std::int32_t& squares, std::uint64_t& state, int firstLanes) {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
