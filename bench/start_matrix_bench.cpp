@@ -79,7 +79,8 @@ void BM_StartMatrix(benchmark::State& benchState) {
     drawSeconds += std::chrono::duration<double>(t3 - t2).count();
     benchState.SetIterationTime(reduce);
   }
-  const double allPasses = static_cast<double>(passes) * static_cast<double>(benchState.iterations());
+  const double allPasses =
+      static_cast<double>(passes) * static_cast<double>(benchState.iterations());
   benchState.counters["passes"] = static_cast<double>(passes);
   benchState.counters["ns_per_pass"] = reduceSeconds * 1e9 / allPasses;
   benchState.counters["draws_ns_per_pass"] = drawSeconds * 1e9 / allPasses;

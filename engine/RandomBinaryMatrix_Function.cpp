@@ -67,11 +67,13 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
 #define VELTU_KERNEL_TARGETS
 #endif
 
-// The reduction's passes in batches of kBatch, a lane each.
+// The reduction's passes in batches of kBatch, a lane each. The cells of
+// the narrow copy stay at most kNarrowCellMax, so that sums of two of them on
+// 16-bit lanes stay in range.
 constexpr int kBatch = 8;
 constexpr std::int32_t kNarrowCellMax = 8191;
 static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
-using Lanes = std::uint64_t __attribute__((vector_size(kBatch * sizeof(std::uint64_t))));
+static_assert(kBatch == 4 || kBatch == 8 || kBatch == 16);
 
 // The offsets of one batch's cells: the pass in lane j works on rows r1, r2
 // and columns c1, c2, at cells w11 = (r1, c1), w22 = (r2, c2), w12 = (r1, c2)
@@ -112,7 +114,8 @@ template <int... J>
     w21[j] = cells[at.w21[j]];
   }
   const CellLanes d = w11 + w22 - w12 - w21;
-  const CellLanes changes = ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
+  const CellLanes changes =
+      ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
   return LaneBits(changes, std::make_integer_sequence<int, kBatch>());
 }
 
@@ -160,9 +163,9 @@ template <int... J>
 //
 // Nothing in here may throw: a call through the clones' dispatcher is taken
 // to throw nothing.
-VELTU_KERNEL_TARGETS bool ReduceSlice(
-    const StepsAhead& ahead, std::int16_t* cells, std::int32_t rows, std::int32_t cols,
-    std::int32_t sum, std::int32_t& squares, std::uint64_t& state, int firstLanes) {
+VELTU_KERNEL_TARGETS bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cells,
+                                      std::int32_t rows, std::int32_t cols, std::int32_t sum,
+                                      std::int32_t& squares, std::uint64_t& state, int firstLanes) {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
   std::uint64_t mul[4][kBatch];
   std::uint64_t add[4][kBatch];
@@ -183,9 +186,11 @@ VELTU_KERNEL_TARGETS bool ReduceSlice(
   for (std::int32_t batch = 0; batch < kWorkSlice / kBatch; ++batch) {
     for (int j = 0; j < kBatch; ++j) {
       // Zero-based rows and columns; the second of each pair skips the first.
-      const std::uint64_t r1 = UniformGenerator::ZeroBasedIndexAt(mul[0][j] * s + add[0][j], r1Range);
+      const std::uint64_t r1 =
+          UniformGenerator::ZeroBasedIndexAt(mul[0][j] * s + add[0][j], r1Range);
       std::uint64_t r2 = UniformGenerator::ZeroBasedIndexAt(mul[1][j] * s + add[1][j], r2Range);
-      const std::uint64_t c1 = UniformGenerator::ZeroBasedIndexAt(mul[2][j] * s + add[2][j], c1Range);
+      const std::uint64_t c1 =
+          UniformGenerator::ZeroBasedIndexAt(mul[2][j] * s + add[2][j], c1Range);
       std::uint64_t c2 = UniformGenerator::ZeroBasedIndexAt(mul[3][j] * s + add[3][j], c2Range);
       r2 += static_cast<std::uint64_t>(r2 == r1);
       c2 += static_cast<std::uint64_t>(c2 == c1);
@@ -231,6 +236,7 @@ void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t
   }
   generator.SetState(state);
 }
+
 }  // namespace
 
 IntegerMatrix::IntegerMatrix(std::int32_t rows, std::int32_t cols) {
@@ -428,8 +434,8 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
   // need two columns and two rows, and the draws below stay inside.
   if (squares == sum) return;
   // No move changes a total, so a cell never exceeds the smaller of its row
-  // and column totals. When that bound fits 16 bits, the passes run on a
-  // narrow copy that stays in the caches, where no sum can overflow.
+  // and column totals. When that bound is at most kNarrowCellMax, the passes
+  // run on a 16-bit copy that stays in the caches, where no sum can overflow.
   const std::int32_t maxRow = *std::max_element(rowTotals.begin(), rowTotals.end());
   const std::int32_t maxCol = *std::max_element(colTotals.begin(), colTotals.end());
   if (std::min(maxRow, maxCol) <= kNarrowCellMax) {

@@ -97,8 +97,10 @@ TEST(UniformGenerator, StepsAheadAndIndexesAtFollowTheDraws) {
       for (int k = 0; k <= StepsAhead::kMax; ++k) {
         const std::uint64_t state = ahead.From(start, k);
         ASSERT_EQ(state, g.State()) << k;
-        const auto zeroBased = UniformGenerator::ZeroBasedIndexAt(state, static_cast<std::uint64_t>(n));
-        ASSERT_EQ(UniformGenerator::IndexAt(state, n), static_cast<std::int32_t>(zeroBased) + 1) << k;
+        const auto zeroBased =
+            UniformGenerator::ZeroBasedIndexAt(state, static_cast<std::uint64_t>(n));
+        ASSERT_EQ(UniformGenerator::IndexAt(state, n), static_cast<std::int32_t>(zeroBased) + 1)
+            << k;
         ASSERT_EQ(UniformGenerator::IndexAt(state, n), g.DrawIndex(n)) << k;
       }
     }
