@@ -5,7 +5,6 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <utility>
 
 #include "CheckedMath.h"
 #include "VeltuError.h"
@@ -70,10 +69,9 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
 // The reduction's passes in batches of kBatch, a lane each. The cells of
 // the narrow copy stay at most kNarrowCellMax, so that sums of two of them on
 // 16-bit lanes stay in range.
-constexpr int kBatch = 8;
+constexpr int kBatch = 16;
 constexpr std::int32_t kNarrowCellMax = 8191;
 static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
-static_assert(kBatch == 4 || kBatch == 8 || kBatch == 16);
 
 // The offsets of one batch's cells: the pass in lane j works on rows r1, r2
 // and columns c1, c2, at cells w11 = (r1, c1), w22 = (r2, c2), w12 = (r1, c2)
@@ -85,18 +83,19 @@ struct BatchCells {
   std::uint64_t w21[kBatch];
 };
 
-using CellLanes = std::int16_t __attribute__((vector_size(kBatch * sizeof(std::int16_t))));
+// Cells are tested eight passes at a time, on 16-bit lanes: 128 bits, a
+// vector register on every target.
+constexpr int kGroup = 8;
+static_assert(kBatch % kGroup == 0);
+using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::int16_t))));
 
 // Lane j's bit of a vector of lanes that are all ones or all zeros: each
 // step folds the upper half of the lanes onto the lower.
-template <int... J>
-[[gnu::always_inline]] inline std::uint32_t LaneBits(const CellLanes& lanes,
-                                                     std::integer_sequence<int, J...>) {
-  CellLanes bits = lanes & CellLanes{static_cast<std::int16_t>(1 << J)...};
-  if constexpr (kBatch >= 16) bits |= __builtin_shuffle(bits, CellLanes{((J + 8) % kBatch)...});
-  if constexpr (kBatch >= 8) bits |= __builtin_shuffle(bits, CellLanes{((J + 4) % kBatch)...});
-  bits |= __builtin_shuffle(bits, CellLanes{((J + 2) % kBatch)...});
-  bits |= __builtin_shuffle(bits, CellLanes{((J + 1) % kBatch)...});
+[[gnu::always_inline]] inline std::uint32_t LaneBits(const CellLanes& lanes) {
+  CellLanes bits = lanes & CellLanes{1, 2, 4, 8, 16, 32, 64, 128};
+  bits |= __builtin_shuffle(bits, CellLanes{4, 5, 6, 7, 0, 1, 2, 3});
+  bits |= __builtin_shuffle(bits, CellLanes{2, 3, 0, 1, 2, 3, 0, 1});
+  bits |= __builtin_shuffle(bits, CellLanes{1, 0, 1, 0, 1, 0, 1, 0});
   return static_cast<std::uint16_t>(bits[0]);
 }
 
@@ -106,17 +105,21 @@ template <int... J>
 // other pass the cells and the sum of squares stay as they were.
 [[gnu::always_inline]] inline std::uint32_t ChangingPasses(const std::int16_t* cells,
                                                            const BatchCells& at) {
-  CellLanes w11, w22, w12, w21;
-  for (int j = 0; j < kBatch; ++j) {
-    w11[j] = cells[at.w11[j]];
-    w22[j] = cells[at.w22[j]];
-    w12[j] = cells[at.w12[j]];
-    w21[j] = cells[at.w21[j]];
+  std::uint32_t changing = 0;
+  for (int group = 0; group < kBatch; group += kGroup) {
+    CellLanes w11, w22, w12, w21;
+    for (int j = 0; j < kGroup; ++j) {
+      w11[j] = cells[at.w11[group + j]];
+      w22[j] = cells[at.w22[group + j]];
+      w12[j] = cells[at.w12[group + j]];
+      w21[j] = cells[at.w21[group + j]];
+    }
+    const CellLanes d = w11 + w22 - w12 - w21;
+    const CellLanes changes =
+        ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
+    changing |= LaneBits(changes) << group;
   }
-  const CellLanes d = w11 + w22 - w12 - w21;
-  const CellLanes changes =
-      ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
-  return LaneBits(changes, std::make_integer_sequence<int, kBatch>());
+  return changing;
 }
 
 // One pass as written: move A, then move B on the cells A left; both
