@@ -69,7 +69,7 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
 // The reduction's passes in batches of kBatch, a lane each. The cells of
 // the narrow copy stay at most kNarrowCellMax, so that sums of two of them on
 // 16-bit lanes stay in range.
-constexpr int kBatch = 16;
+constexpr int kBatch = 32;
 constexpr std::int32_t kNarrowCellMax = 8191;
 static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
 
@@ -86,12 +86,12 @@ struct BatchCells {
 // Cells are tested eight passes at a time, on 16-bit lanes: 128 bits, a
 // vector register on every target.
 constexpr int kGroup = 8;
-static_assert(kBatch % kGroup == 0);
+static_assert(kBatch % kGroup == 0 && kBatch <= 64);
 using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::int16_t))));
 
 // Lane j's bit of a vector of lanes that are all ones or all zeros: each
 // step folds the upper half of the lanes onto the lower.
-[[gnu::always_inline]] inline std::uint32_t LaneBits(const CellLanes& lanes) {
+[[gnu::always_inline]] inline std::uint64_t LaneBits(const CellLanes& lanes) {
   CellLanes bits = lanes & CellLanes{1, 2, 4, 8, 16, 32, 64, 128};
   bits |= __builtin_shuffle(bits, CellLanes{4, 5, 6, 7, 0, 1, 2, 3});
   bits |= __builtin_shuffle(bits, CellLanes{2, 3, 0, 1, 2, 3, 0, 1});
@@ -103,9 +103,9 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 // when move A is made with D = w11 + w22 - w12 - w21 >= 3, or move B alone
 // with D <= -2: when A is made with D = 2, B undoes it at once, and in any
 // other pass the cells and the sum of squares stay as they were.
-[[gnu::always_inline]] inline std::uint32_t ChangingPasses(const std::int16_t* cells,
+[[gnu::always_inline]] inline std::uint64_t ChangingPasses(const std::int16_t* cells,
                                                            const BatchCells& at) {
-  std::uint32_t changing = 0;
+  std::uint64_t changing = 0;
   for (int group = 0; group < kBatch; group += kGroup) {
     CellLanes w11, w22, w12, w21;
     for (int j = 0; j < kGroup; ++j) {
@@ -202,17 +202,17 @@ VELTU_KERNEL_TARGETS bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cel
       at.w12[j] = r1 * stride + c2;
       at.w21[j] = r2 * stride + c1;
     }
-    const std::uint32_t live = (1u << lanes) - 1;
-    std::uint32_t changing = ChangingPasses(cells, at) & live;
+    const std::uint64_t live = ~std::uint64_t{0} >> (64 - lanes);
+    std::uint64_t changing = ChangingPasses(cells, at) & live;
     while (changing != 0) {
-      const int j = __builtin_ctz(changing);
+      const int j = __builtin_ctzll(changing);
       MakePass(cells, at, j, left);
       if (left == sum) {
         squares = left;
         state = ahead.From(s, 4 * (j + 1));
         return true;
       }
-      changing = ChangingPasses(cells, at) & live & (~1u << j);
+      changing = ChangingPasses(cells, at) & live & (~std::uint64_t{1} << j);
     }
     s = ahead.From(s, 4 * lanes);
     lanes = kBatch;

@@ -91,7 +91,7 @@ class UniformGenerator {
 // exactly those of the draws one at a time.
 class StepsAhead {
  public:
-  static constexpr int kMax = 64;
+  static constexpr int kMax = 128;
 
   explicit StepsAhead(const UniformGenerator& generator) {
     const std::uint64_t a = UniformGenerator::Engine::Multiplier();

@@ -233,47 +233,57 @@ TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPasses) {
 // [0, 2]] where a 0/1 matrix would have all four cells at 1): few passes pick
 // a changing set of cells, so the first change comes many passes in.
 IntegerMatrix LateFirstChange() {
-  IntegerMatrix w(24, 24);
-  for (std::int32_t i = 1; i <= 24; ++i) w(i, i) = 1;
+  IntegerMatrix w(48, 48);
+  for (std::int32_t i = 1; i <= 48; ++i) w(i, i) = 1;
   w(1, 1) = 2;
   w(2, 2) = 2;
   return w;
 }
 
 // The reduction against the literal one from many points of the stream: each
-// start a pass (four draws) later than the one before, so that the first
-// changing pass and the last pass fall on every position within a group of
-// up to sixteen passes, and the reduction ends at each. Small matrices make
-// passes that share cells, one after another.
+// start a pass (four draws) later than the one before, from 32 passes before
+// the first change of the earliest start to 32 passes after it. The first
+// changing pass thus falls on every position from 32 down to 0 (given as
+// many quiet passes at first), and the last pass on every position within a
+// group of up to 32 passes. Small matrices make passes that share cells, one
+// after another.
 TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPassesFromEveryOffset) {
   struct Case {
     const char* name;
     IntegerMatrix cells;
+    int quietPasses;  // at least this many passes change nothing at first
   } const cases[] = {
-      {"two by two", Cells({{2, 0}, {0, 1}})},
-      {"two rows", Cells({{2, 0, 1, 0, 2}, {0, 2, 0, 1, 0}})},
-      {"two columns", Cells({{2, 0}, {0, 2}, {1, 0}, {0, 1}, {2, 0}})},
-      {"crowded three by three", Cells({{3, 0, 0}, {0, 3, 0}, {0, 0, 3}})},
-      {"crowded four by four", Cells({{4, 0, 0, 0}, {0, 0, 4, 0}, {0, 4, 0, 0}, {0, 0, 0, 4}})},
-      {"late first change", LateFirstChange()},
+      {"two by two", Cells({{2, 0}, {0, 1}}), 0},
+      {"two rows", Cells({{2, 0, 1, 0, 2}, {0, 2, 0, 1, 0}}), 0},
+      {"two columns", Cells({{2, 0}, {0, 2}, {1, 0}, {0, 1}, {2, 0}}), 0},
+      {"crowded three by three", Cells({{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}), 0},
+      {"crowded four by four", Cells({{4, 0, 0, 0}, {0, 0, 4, 0}, {0, 4, 0, 0}, {0, 0, 0, 4}}), 0},
+      {"late first change", LateFirstChange(), 32},
   };
   for (const Case& c : cases) {
     for (std::int32_t seed : {1, 2, 3}) {
       UniformGenerator start = Seeded(seed);
-      for (int offset = 0; offset <= 16; ++offset) {
-        SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << ", offset " << offset);
+      PassLog first;
+      {
+        UniformGenerator naive = start;
+        IntegerMatrix w = c.cells;
+        NaiveReduction(naive, w, &first);
+      }
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      ASSERT_GE(first.firstChange, c.quietPasses) << "the case no longer starts quietly";
+      for (int quiet = 0; quiet < first.firstChange - 32; ++quiet)
+        for (int draw = 0; draw < 4; ++draw) start.Next();
+      for (std::int64_t offset = std::max<std::int64_t>(first.firstChange - 32, 0);
+           offset <= first.firstChange + 32; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
         UniformGenerator g = start;
         UniformGenerator naive = start;
         IntegerMatrix w = c.cells;
         IntegerMatrix expected = c.cells;
-        PassLog log;
         ReduceSumOfSquares(g, w, w.Rows(), w.Cols());
-        NaiveReduction(naive, expected, &log);
+        NaiveReduction(naive, expected);
         EXPECT_EQ(w, expected);
         EXPECT_EQ(DrawsBetween(naive, g, 0), 0);
-        if (offset == 0 && c.cells.Rows() == 24) {
-          ASSERT_GE(log.firstChange, 16) << "the case no longer starts with a long quiet run";
-        }
         for (int draw = 0; draw < 4; ++draw) start.Next();
       }
     }
