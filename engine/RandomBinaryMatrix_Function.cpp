@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "CheckedMath.h"
+#include "TargetClones.h"
 #include "VeltuError.h"
 
 namespace veltu {
@@ -57,57 +58,177 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
   }
 }
 
-// The reduction passes on 16-bit cells (row by row, stride cols) whose row
-// and column totals keep every sum below far from the limits, so nothing is
-// checked. A pass always makes exactly four draws, so their states are
-// computed side by side from the pass's first state; the moves are applied
-// by arithmetic rather than branches, which the data would mispredict.
+
+// The reduction's passes in batches of kBatch, a lane each. The cells of
+// the narrow copy stay at most kNarrowCellMax, so that sums of two of them on
+// 16-bit lanes stay in range.
+constexpr int kBatch = 32;
+constexpr std::int32_t kNarrowCellMax = 8191;
+static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
+
+// The offsets of one batch's cells: the pass in lane j works on rows r1, r2
+// and columns c1, c2, at cells w11 = (r1, c1), w22 = (r2, c2), w12 = (r1, c2)
+// and w21 = (r2, c1).
+struct BatchCells {
+  std::uint64_t w11[kBatch];
+  std::uint64_t w22[kBatch];
+  std::uint64_t w12[kBatch];
+  std::uint64_t w21[kBatch];
+};
+
+// Cells are tested eight passes at a time, on 16-bit lanes: 128 bits, a
+// vector register on every target.
+constexpr int kGroup = 8;
+static_assert(kBatch % kGroup == 0 && kBatch <= 64);
+using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::int16_t))));
+
+// Lane j's bit of a vector of lanes that are all ones or all zeros: each
+// step folds the upper half of the lanes onto the lower.
+[[gnu::always_inline]] inline std::uint64_t LaneBits(const CellLanes& lanes) {
+  CellLanes bits = lanes & CellLanes{1, 2, 4, 8, 16, 32, 64, 128};
+  bits |= __builtin_shuffle(bits, CellLanes{4, 5, 6, 7, 0, 1, 2, 3});
+  bits |= __builtin_shuffle(bits, CellLanes{2, 3, 0, 1, 2, 3, 0, 1});
+  bits |= __builtin_shuffle(bits, CellLanes{1, 0, 1, 0, 1, 0, 1, 0});
+  return static_cast<std::uint16_t>(bits[0]);
+}
+
+// The batch's changing passes, one bit each. A pass changes cells exactly
+// when move A is made with D = w11 + w22 - w12 - w21 >= 3, or move B alone
+// with D <= -2: when A is made with D = 2, B undoes it at once, and in any
+// other pass the cells and the sum of squares stay as they were.
+[[gnu::always_inline]] inline std::uint64_t ChangingPasses(const std::int16_t* cells,
+                                                           const BatchCells& at) {
+  std::uint64_t changing = 0;
+  for (int group = 0; group < kBatch; group += kGroup) {
+    CellLanes w11, w22, w12, w21;
+    for (int j = 0; j < kGroup; ++j) {
+      w11[j] = cells[at.w11[group + j]];
+      w22[j] = cells[at.w22[group + j]];
+      w12[j] = cells[at.w12[group + j]];
+      w21[j] = cells[at.w21[group + j]];
+    }
+    const CellLanes d = w11 + w22 - w12 - w21;
+    const CellLanes changes =
+        ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));
+    changing |= LaneBits(changes) << group;
+  }
+  return changing;
+}
+
+// One pass as written: move A, then move B on the cells A left; both
+// arithmetic rather than branches.
+[[gnu::always_inline]] inline void MakePass(std::int16_t* cells, const BatchCells& at, int j,
+                                            std::int32_t& squares) {
+  std::int32_t w11 = cells[at.w11[j]];
+  std::int32_t w22 = cells[at.w22[j]];
+  std::int32_t w12 = cells[at.w12[j]];
+  std::int32_t w21 = cells[at.w21[j]];
+  const std::int32_t dA = w11 + w22 - w12 - w21;
+  const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
+  squares -= a * 2 * (dA - 2);
+  w11 -= a;
+  w22 -= a;
+  w12 += a;
+  w21 += a;
+  const std::int32_t dB = w12 + w21 - w11 - w22;
+  const std::int32_t b = static_cast<std::int32_t>((w12 > 0) & (w21 > 0) & (dB >= 2));
+  squares -= b * 2 * (dB - 2);
+  w11 += b;
+  w22 += b;
+  w12 -= b;
+  w21 -= b;
+  cells[at.w11[j]] = static_cast<std::int16_t>(w11);
+  cells[at.w22[j]] = static_cast<std::int16_t>(w22);
+  cells[at.w12[j]] = static_cast<std::int16_t>(w12);
+  cells[at.w21[j]] = static_cast<std::int16_t>(w21);
+}
+
+// One slice of the reduction's passes on 16-bit cells (row by row, stride
+// cols) whose row and column totals keep every sum below far from the
+// limits, so nothing is checked: kWorkSlice / kBatch batches, the first of
+// them firstLanes passes long, the others kBatch. Returns true when a pass
+// has ended the reduction; state is then where the stream stands after that
+// pass, and otherwise after the slice.
+//
+// A pass's four draws and so its cells depend only on where the stream
+// stands, never on the cells, so one batch's 4 x kBatch states come from its
+// first state at once (StepsAhead), lane by lane, and so do the cells they
+// pick. Most passes change nothing; those that do are made one at a time in
+// order, and after each only the later passes of the batch are looked at
+// again, on the cells as they now are.
+//
+// Nothing in here may throw: a call through the clones' dispatcher is taken
+// to throw nothing.
+VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cells,
+                                      std::int32_t rows, std::int32_t cols, std::int32_t sum,
+                                      std::int32_t& squares, std::uint64_t& state, int firstLanes) {
+  // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
+  std::uint64_t mul[4][kBatch];
+  std::uint64_t add[4][kBatch];
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < kBatch; ++j) {
+      mul[k][j] = ahead.Mul(4 * j + k);
+      add[k][j] = ahead.Add(4 * j + k);
+    }
+  const auto stride = static_cast<std::uint64_t>(cols);
+  const auto r1Range = static_cast<std::uint64_t>(rows - 1);
+  const auto r2Range = static_cast<std::uint64_t>(rows);
+  const auto c1Range = static_cast<std::uint64_t>(cols - 1);
+  const auto c2Range = static_cast<std::uint64_t>(cols);
+  std::uint64_t s = state;
+  std::int32_t left = squares;
+  int lanes = firstLanes;
+  BatchCells at;
+  for (std::int32_t batch = 0; batch < kWorkSlice / kBatch; ++batch) {
+    for (int j = 0; j < kBatch; ++j) {
+      // Zero-based rows and columns; the second of each pair skips the first.
+      const std::uint64_t r1 =
+          UniformGenerator::ZeroBasedIndexAt(mul[0][j] * s + add[0][j], r1Range);
+      std::uint64_t r2 = UniformGenerator::ZeroBasedIndexAt(mul[1][j] * s + add[1][j], r2Range);
+      const std::uint64_t c1 =
+          UniformGenerator::ZeroBasedIndexAt(mul[2][j] * s + add[2][j], c1Range);
+      std::uint64_t c2 = UniformGenerator::ZeroBasedIndexAt(mul[3][j] * s + add[3][j], c2Range);
+      r2 += static_cast<std::uint64_t>(r2 == r1);
+      c2 += static_cast<std::uint64_t>(c2 == c1);
+      at.w11[j] = r1 * stride + c1;
+      at.w22[j] = r2 * stride + c2;
+      at.w12[j] = r1 * stride + c2;
+      at.w21[j] = r2 * stride + c1;
+    }
+    const std::uint64_t live = ~std::uint64_t{0} >> (64 - lanes);
+    std::uint64_t changing = ChangingPasses(cells, at) & live;
+    while (changing != 0) {
+      const int j = __builtin_ctzll(changing);
+      MakePass(cells, at, j, left);
+      if (left == sum) {
+        squares = left;
+        state = ahead.From(s, 4 * (j + 1));
+        return true;
+      }
+      changing = ChangingPasses(cells, at) & live & (~std::uint64_t{1} << j);
+    }
+    s = ahead.From(s, 4 * lanes);
+    lanes = kBatch;
+  }
+  squares = left;
+  state = s;
+  return false;
+}
+
+// The reduction on 16-bit cells, a slice at a time, yielding between slices
+// with the generator where the stream stands. The first batch is one pass
+// short, so that the yields come exactly where they would one pass at a
+// time: before pass kWorkSlice, then every kWorkSlice passes.
 void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t rows,
                   std::int32_t cols, std::int32_t sum, std::int32_t squares,
                   RunProgress* progress) {
   const StepsAhead ahead(generator);
   std::uint64_t state = generator.State();
-  const auto stride = static_cast<std::size_t>(cols);
-  std::int32_t untilYield = kWorkSlice;
-  while (squares != sum) {
-    if (--untilYield == 0) {
-      untilYield = kWorkSlice;
-      generator.SetState(state);
-      YieldBetweenSlices(progress);
-    }
-    const std::int32_t r1 = UniformGenerator::IndexAt(state, rows - 1);
-    std::int32_t r2 = UniformGenerator::IndexAt(ahead.From(state, 1), rows);
-    const std::int32_t c1 = UniformGenerator::IndexAt(ahead.From(state, 2), cols - 1);
-    std::int32_t c2 = UniformGenerator::IndexAt(ahead.From(state, 3), cols);
-    state = ahead.From(state, 4);
-    r2 += static_cast<std::int32_t>(r2 == r1);
-    c2 += static_cast<std::int32_t>(c2 == c1);
-    std::int16_t* const row1 = cells + static_cast<std::size_t>(r1 - 1) * stride;
-    std::int16_t* const row2 = cells + static_cast<std::size_t>(r2 - 1) * stride;
-    const auto k1 = static_cast<std::size_t>(c1 - 1);
-    const auto k2 = static_cast<std::size_t>(c2 - 1);
-    std::int32_t w11 = row1[k1];
-    std::int32_t w22 = row2[k2];
-    std::int32_t w12 = row1[k2];
-    std::int32_t w21 = row2[k1];
-    const std::int32_t dA = w11 + w22 - w12 - w21;
-    const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
-    squares -= a * 2 * (dA - 2);
-    w11 -= a;
-    w22 -= a;
-    w12 += a;
-    w21 += a;
-    const std::int32_t dB = w12 + w21 - w11 - w22;
-    const std::int32_t b = static_cast<std::int32_t>((w12 > 0) & (w21 > 0) & (dB >= 2));
-    squares -= b * 2 * (dB - 2);
-    w11 += b;
-    w22 += b;
-    w12 -= b;
-    w21 -= b;
-    row1[k1] = static_cast<std::int16_t>(w11);
-    row2[k2] = static_cast<std::int16_t>(w22);
-    row1[k2] = static_cast<std::int16_t>(w12);
-    row2[k1] = static_cast<std::int16_t>(w21);
+  int firstLanes = kBatch - 1;
+  while (!ReduceSlice(ahead, cells, rows, cols, sum, squares, state, firstLanes)) {
+    firstLanes = kBatch;
+    generator.SetState(state);
+    YieldBetweenSlices(progress);
   }
   generator.SetState(state);
 }
@@ -309,11 +430,11 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
   // need two columns and two rows, and the draws below stay inside.
   if (squares == sum) return;
   // No move changes a total, so a cell never exceeds the smaller of its row
-  // and column totals. When that bound fits 16 bits, the passes run on a
-  // narrow copy that stays in the caches, where no sum can overflow.
+  // and column totals. When that bound is at most kNarrowCellMax, the passes
+  // run on a 16-bit copy that stays in the caches, where no sum can overflow.
   const std::int32_t maxRow = *std::max_element(rowTotals.begin(), rowTotals.end());
   const std::int32_t maxCol = *std::max_element(colTotals.begin(), colTotals.end());
-  if (std::min(maxRow, maxCol) <= std::numeric_limits<std::int16_t>::max()) {
+  if (std::min(maxRow, maxCol) <= kNarrowCellMax) {
     std::vector<std::int16_t> narrow;
     try {
       narrow.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));

@@ -55,6 +55,17 @@ class UniformGenerator {
     return static_cast<std::int32_t>((bits * n) >> 24) + 1;
   }
 
+  // IndexAt(state, n) - 1 with the engine's output written out in 64-bit
+  // arithmetic only, so that a loop of them over many states can run on
+  // vector lanes. The output rotates the low 32 bits of x right by the
+  // state's top five bits: with x copied into both halves of a word, that is
+  // a plain shift, and the draw's top 24 bits sit 8 bits further up.
+  static std::uint64_t ZeroBasedIndexAt(std::uint64_t state, std::uint64_t n) {
+    const std::uint64_t x = (((state >> 18) ^ state) >> 27) & 0xFFFFFFFFu;
+    const std::uint64_t top24 = ((x | (x << 32)) >> ((state >> 59) + 8)) & 0xFFFFFFu;
+    return (top24 * n) >> 24;
+  }
+
  private:
   friend class StepsAhead;
 
@@ -80,7 +91,7 @@ class UniformGenerator {
 // exactly those of the draws one at a time.
 class StepsAhead {
  public:
-  static constexpr int kMax = 4;
+  static constexpr int kMax = 128;
 
   explicit StepsAhead(const UniformGenerator& generator) {
     const std::uint64_t a = UniformGenerator::Engine::Multiplier();
@@ -94,6 +105,8 @@ class StepsAhead {
   }
 
   std::uint64_t From(std::uint64_t state, int k) const { return mMul[k] * state + mAdd[k]; }
+  std::uint64_t Mul(int k) const { return mMul[k]; }
+  std::uint64_t Add(int k) const { return mAdd[k]; }
 
  private:
   std::uint64_t mMul[kMax + 1];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,8 +73,17 @@ IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals,
   return w;
 }
 
+// What the literal reduction went through: its passes, the first pass that
+// changed a cell (-1 for none), and where the stream stood at each point where
+// the reduction yields, before pass kWorkSlice and every kWorkSlice passes.
+struct PassLog {
+  std::int64_t passes = 0;
+  std::int64_t firstChange = -1;
+  std::vector<std::uint64_t> yieldStates;
+};
+
 // The reduction as written, one draw after another, every move by its branch.
-void NaiveReduction(UniformGenerator& g, IntegerMatrix& w) {
+void NaiveReduction(UniformGenerator& g, IntegerMatrix& w, PassLog* log = nullptr) {
   const std::int32_t rows = w.Rows();
   const std::int32_t cols = w.Cols();
   std::int64_t sum = 0;
@@ -86,13 +97,17 @@ void NaiveReduction(UniformGenerator& g, IntegerMatrix& w) {
     const double u = g.Next();
     return static_cast<std::int32_t>(u * static_cast<double>(n)) + 1;
   };
+  PassLog unused;
+  PassLog& out = log != nullptr ? *log : unused;
   while (squares != sum) {
+    if ((out.passes + 1) % kWorkSlice == 0) out.yieldStates.push_back(g.State());
     const std::int32_t r1 = index(rows - 1);
     std::int32_t r2 = index(rows);
     if (r2 == r1) r2 = r1 + 1;
     const std::int32_t c1 = index(cols - 1);
     std::int32_t c2 = index(cols);
     if (c2 == c1) c2 = c1 + 1;
+    const std::int32_t w11Before = w(r1, c1);  // every move changes it
     if (w(r1, c1) > 0 && w(r2, c2) > 0) {
       const std::int32_t d = w(r1, c1) + w(r2, c2) - w(r1, c2) - w(r2, c1);
       if (d >= 2) {
@@ -113,7 +128,21 @@ void NaiveReduction(UniformGenerator& g, IntegerMatrix& w) {
         --w(r1, c2);
       }
     }
+    if (out.firstChange < 0 && w(r1, c1) != w11Before) out.firstChange = out.passes;
+    ++out.passes;
   }
+}
+
+IntegerMatrix Cells(std::initializer_list<std::initializer_list<std::int32_t>> rows) {
+  IntegerMatrix w(static_cast<std::int32_t>(rows.size()),
+                  static_cast<std::int32_t>(rows.begin()->size()));
+  std::int32_t i = 0;
+  for (const auto& row : rows) {
+    ++i;
+    std::int32_t k = 0;
+    for (std::int32_t cell : row) w(i, ++k) = cell;
+  }
+  return w;
 }
 
 struct Margins {
@@ -196,6 +225,119 @@ TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPasses) {
       NaiveReduction(naive, expected);
       EXPECT_EQ(w, expected);
       EXPECT_EQ(DrawsBetween(naive, g, 0), 0);
+    }
+  }
+}
+
+// A diagonal matrix but for two cells of 2 (the two-by-two block [[2, 0],
+// [0, 2]] where a 0/1 matrix would have all four cells at 1): few passes pick
+// a changing set of cells, so the first change comes many passes in.
+IntegerMatrix LateFirstChange() {
+  IntegerMatrix w(48, 48);
+  for (std::int32_t i = 1; i <= 48; ++i) w(i, i) = 1;
+  w(1, 1) = 2;
+  w(2, 2) = 2;
+  return w;
+}
+
+// The reduction against the literal one from many points of the stream: each
+// start a pass (four draws) later than the one before, from 32 passes before
+// the first change of the earliest start to 32 passes after it. The first
+// changing pass thus falls on every position from 32 down to 0 (given as
+// many quiet passes at first), and the last pass on every position within a
+// group of up to 32 passes. Small matrices make passes that share cells, one
+// after another.
+TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPassesFromEveryOffset) {
+  struct Case {
+    const char* name;
+    IntegerMatrix cells;
+    int quietPasses;  // at least this many passes change nothing at first
+  } const cases[] = {
+      {"two by two", Cells({{2, 0}, {0, 1}}), 0},
+      {"two rows", Cells({{2, 0, 1, 0, 2}, {0, 2, 0, 1, 0}}), 0},
+      {"two columns", Cells({{2, 0}, {0, 2}, {1, 0}, {0, 1}, {2, 0}}), 0},
+      {"crowded three by three", Cells({{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}), 0},
+      {"crowded four by four", Cells({{4, 0, 0, 0}, {0, 0, 4, 0}, {0, 4, 0, 0}, {0, 0, 0, 4}}), 0},
+      {"late first change", LateFirstChange(), 32},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t seed : {1, 2, 3}) {
+      UniformGenerator start = Seeded(seed);
+      PassLog first;
+      {
+        UniformGenerator naive = start;
+        IntegerMatrix w = c.cells;
+        NaiveReduction(naive, w, &first);
+      }
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      ASSERT_GE(first.firstChange, c.quietPasses) << "the case no longer starts quietly";
+      for (int quiet = 0; quiet < first.firstChange - 32; ++quiet)
+        for (int draw = 0; draw < 4; ++draw) start.Next();
+      for (std::int64_t offset = std::max<std::int64_t>(first.firstChange - 32, 0);
+           offset <= first.firstChange + 32; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        UniformGenerator g = start;
+        UniformGenerator naive = start;
+        IntegerMatrix w = c.cells;
+        IntegerMatrix expected = c.cells;
+        ReduceSumOfSquares(g, w, w.Rows(), w.Cols());
+        NaiveReduction(naive, expected);
+        EXPECT_EQ(w, expected);
+        EXPECT_EQ(DrawsBetween(naive, g, 0), 0);
+        for (int draw = 0; draw < 4; ++draw) start.Next();
+      }
+    }
+  }
+}
+
+// Records where the stream stands at each yield, and asks to end the Run at
+// the cancelAt-th (never when 0).
+class YieldRecorder : public RunProgress {
+ public:
+  YieldRecorder(const UniformGenerator& generator, int cancelAt)
+      : mGenerator(generator), mCancelAt(cancelAt) {}
+  void UpdateProgress() override {}
+  std::string Tag() const override { return {}; }
+  bool KeepResponsive() override {
+    States.push_back(mGenerator.State());
+    return static_cast<int>(States.size()) == mCancelAt;
+  }
+  std::vector<std::uint64_t> States;
+
+ private:
+  const UniformGenerator& mGenerator;
+  int mCancelAt;
+};
+
+// The reduction yields exactly where the passes one at a time would, with the
+// stream standing where they leave it; a Cancel there ends it with the cancel
+// error, and without one the yields change nothing.
+TEST(RandomBinaryMatrix, ReductionYieldsAndCancelsBetweenSlices) {
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(120, 120, 0.05, 6);
+  UniformGenerator placed = Seeded(4);
+  const IntegerMatrix start = RandomIntegerMatrix(placed, RowSumsOf(m), ColSumsOf(m), 120, 120);
+  UniformGenerator naive = placed;
+  IntegerMatrix expected = start;
+  PassLog log;
+  NaiveReduction(naive, expected, &log);
+  ASSERT_GE(log.yieldStates.size(), 3u) << "the case no longer crosses three slices";
+
+  for (int cancelAt : {0, 1, 3}) {
+    SCOPED_TRACE(testing::Message() << "cancel at yield " << cancelAt);
+    UniformGenerator g = placed;
+    IntegerMatrix w = start;
+    YieldRecorder progress(g, cancelAt);
+    try {
+      ReduceSumOfSquares(g, w, 120, 120, &progress);
+      EXPECT_EQ(cancelAt, 0) << "no cancel error";
+      EXPECT_EQ(progress.States, log.yieldStates);
+      EXPECT_EQ(w, expected);
+      EXPECT_EQ(DrawsBetween(naive, g, 0), 0);
+    } catch (const VeltuError& e) {
+      EXPECT_EQ(e.Number(), kErrCancel);
+      const std::vector<std::uint64_t> seen(log.yieldStates.begin(),
+                                            log.yieldStates.begin() + cancelAt);
+      EXPECT_EQ(progress.States, seen);
     }
   }
 }

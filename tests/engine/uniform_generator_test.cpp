@@ -83,5 +83,29 @@ TEST(UniformGenerator, DrawIndexIsTheIntegerPartOfUTimesNPlusOne) {
   }
 }
 
+// The states k draws ahead and the indexes read from them without drawing
+// are those of the draws one at a time, up to the furthest step offered.
+TEST(UniformGenerator, StepsAheadAndIndexesAtFollowTheDraws) {
+  for (std::int32_t n : {1, 2, 3, 20, 32767, 2147483647}) {
+    SCOPED_TRACE(n);
+    for (std::int32_t seed : {1, 77}) {
+      UniformGenerator g;
+      g.Reset(-100);
+      g.Reseed(seed);
+      const StepsAhead ahead(g);
+      const std::uint64_t start = g.State();
+      for (int k = 0; k <= StepsAhead::kMax; ++k) {
+        const std::uint64_t state = ahead.From(start, k);
+        ASSERT_EQ(state, g.State()) << k;
+        const auto zeroBased =
+            UniformGenerator::ZeroBasedIndexAt(state, static_cast<std::uint64_t>(n));
+        ASSERT_EQ(UniformGenerator::IndexAt(state, n), static_cast<std::int32_t>(zeroBased) + 1)
+            << k;
+        ASSERT_EQ(UniformGenerator::IndexAt(state, n), g.DrawIndex(n)) << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veltu
