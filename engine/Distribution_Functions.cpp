@@ -1,10 +1,10 @@
 #include "Distribution_Functions.h"
 
-#include "VeltuError.h"
-
 #include <array>
 #include <new>
 #include <stdexcept>
+
+#include "VeltuError.h"
 
 namespace veltu {
 
@@ -18,13 +18,9 @@ std::size_t CellCount(std::int32_t species, std::int32_t sites) {
 // Zero-filled storage; a size beyond the memory at hand is the engine's
 // out-of-memory error, which the Run handles like any other failure.
 std::vector<double> Zeros(std::size_t count) {
-  try {
-    return std::vector<double>(count, 0.0);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
-  } catch (const std::length_error&) {
-    RaiseError(kErrOutOfMemory);
-  }
+  std::vector<double> zeros;
+  AssignZerosOrRaise(zeros, count);
+  return zeros;
 }
 
 // Chance of each quadrant: top-left, top-right, bottom-left, bottom-right.
@@ -55,9 +51,12 @@ ConditionalProbabilities::ConditionalProbabilities(std::int32_t species, std::in
 
 double ProportionInteracting(std::int32_t proportionLevel) {
   switch (proportionLevel) {
-    case 2: return 0.5;
-    case 3: return 1.0;
-    default: return 0.0;
+    case 2:
+      return 0.5;
+    case 3:
+      return 1.0;
+    default:
+      return 0.0;
   }
 }
 

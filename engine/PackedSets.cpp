@@ -39,17 +39,6 @@ std::uint64_t LoadEightCells(const std::uint8_t* cells) {
 // The 8 cells of x (as LoadCells gives them) as the bits of a byte.
 std::uint8_t GatherCells(std::uint64_t x) { return static_cast<std::uint8_t>((x * kGather) >> 56); }
 
-template <typename T>
-void AssignOrRaise(std::vector<T>& v, std::size_t size) {
-  try {
-    v.assign(size, 0);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
-  } catch (const std::length_error&) {
-    RaiseError(kErrOutOfMemory);
-  }
-}
-
 // The count of one pair of sets. The word count is a constant for the short
 // sets of tall or wide matrices, so that their loop unrolls; 0 means `words`.
 // Longer sets are summed in four running counts, which the processor can add
@@ -142,7 +131,7 @@ void CountMembersKernel(const std::uint64_t* sets, std::size_t words, std::size_
 
 PackedSets::PackedSets(std::int32_t count, std::int32_t members)
     : mCount(count), mWords((static_cast<std::size_t>(members) + 63) / 64) {
-  AssignOrRaise(mBits, static_cast<std::size_t>(count) * mWords);
+  AssignZerosOrRaise(mBits, static_cast<std::size_t>(count) * mWords);
 }
 
 PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t n,

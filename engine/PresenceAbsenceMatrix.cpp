@@ -8,11 +8,7 @@ namespace veltu {
 
 PresenceAbsenceMatrix::PresenceAbsenceMatrix(std::int32_t rows, std::int32_t cols) {
   if (rows < 1 || cols < 1) RaiseError(kErrSubscriptOutOfRange);
-  try {
-    mCells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
-  }
+  AssignZerosOrRaise(mCells, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
   mRows = rows;
   mCols = cols;
 }

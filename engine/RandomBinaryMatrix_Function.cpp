@@ -14,17 +14,6 @@ namespace veltu {
 
 namespace {
 
-template <typename Vector>
-void Resize(Vector& v, std::size_t size) {
-  try {
-    v.assign(size, 0);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
-  } catch (const std::length_error&) {
-    RaiseError(kErrOutOfMemory);
-  }
-}
-
 // Some 0/1 matrix has these totals (Gale-Ryser): without one the reduction
 // would run for ever. Raises kErrInvalidCall otherwise.
 void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals) {
@@ -237,7 +226,7 @@ void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t
 
 IntegerMatrix::IntegerMatrix(std::int32_t rows, std::int32_t cols) {
   if (rows < 1 || cols < 1) RaiseError(kErrSubscriptOutOfRange);
-  Resize(mCells, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+  AssignZerosOrRaise(mCells, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
   mRows = rows;
   mCols = cols;
 }
@@ -249,10 +238,10 @@ UnitPool::UnitPool(std::int32_t maxNumber) {
   mCapacity = 2 * std::max(maxNumber, 1) + 2;
   mHighBit = 1;
   while (mHighBit * 2 <= mCapacity) mHighBit *= 2;
-  Resize(mTree, static_cast<std::size_t>(mCapacity) + 1);
-  Resize(mSlotNumber, static_cast<std::size_t>(mCapacity) + 1);
-  Resize(mSlotOf, static_cast<std::size_t>(maxNumber) + 1);
-  Resize(mPlaced, static_cast<std::size_t>(maxNumber) + 1);
+  AssignZerosOrRaise(mTree, static_cast<std::size_t>(mCapacity) + 1);
+  AssignZerosOrRaise(mSlotNumber, static_cast<std::size_t>(mCapacity) + 1);
+  AssignZerosOrRaise(mSlotOf, static_cast<std::size_t>(maxNumber) + 1);
+  AssignZerosOrRaise(mPlaced, static_cast<std::size_t>(maxNumber) + 1);
 }
 
 void UnitPool::AddToTree(std::int32_t slot, std::int32_t amount) {

@@ -23,13 +23,7 @@ void Int32Table::Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t
   mCells.shrink_to_fit();
   mRows = 0;
   mStride = 0;
-  try {
-    mCells.assign(static_cast<std::size_t>(rows) * stride, 0);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
-  } catch (const std::length_error&) {
-    RaiseError(kErrOutOfMemory);
-  }
+  AssignZerosOrRaise(mCells, static_cast<std::size_t>(rows) * stride);
   mRows = rows;
   mFirstCol = firstCol;
   mLastCol = lastCol;
@@ -48,13 +42,7 @@ MatrixBits::MatrixBits(const PresenceAbsenceMatrix& m, Layout layout) : mLayout(
   const std::int32_t sets = byColumn ? m.Cols() : m.Rows();
   const std::int32_t members = byColumn ? m.Rows() : m.Cols();
   mWords = (static_cast<std::size_t>(members) + 63) / 64;
-  try {
-    mBits.assign(static_cast<std::size_t>(sets) * mWords, 0);
-  } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
-  } catch (const std::length_error&) {
-    RaiseError(kErrOutOfMemory);
-  }
+  AssignZerosOrRaise(mBits, static_cast<std::size_t>(sets) * mWords);
   for (std::int32_t i = 1; i <= m.Rows(); ++i) {
     const std::uint8_t* row = m.RowData(i);
     for (std::int32_t k = 1; k <= m.Cols(); ++k) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace veltu {
 
@@ -54,5 +57,19 @@ class VeltuError : public std::runtime_error {
 };
 
 [[noreturn]] inline void RaiseError(std::int64_t number) { throw VeltuError(number); }
+
+// Makes v `size` zeros. A size beyond the memory at hand (or beyond what a
+// vector can hold) is the engine's out-of-memory error, which a Run handles
+// like any other failure.
+template <typename T>
+void AssignZerosOrRaise(std::vector<T>& v, std::size_t size) {
+  try {
+    v.assign(size, T{});
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    RaiseError(kErrOutOfMemory);
+  }
+}
 
 }  // namespace veltu
