@@ -15,15 +15,26 @@
 
 namespace veltu {
 
-void Int32Table::Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t lastCol) {
+void Int32Table::Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t lastCol,
+                          Contents contents) {
   if (rows < 1 || lastCol < firstCol) RaiseError(kErrSubscriptOutOfRange);
   const std::size_t stride =
       static_cast<std::size_t>(static_cast<std::int64_t>(lastCol) - firstCol + 1);
-  mCells.clear();
-  mCells.shrink_to_fit();
-  mRows = 0;
-  mStride = 0;
-  AssignZerosOrRaise(mCells, static_cast<std::size_t>(rows) * stride);
+  const std::size_t size = static_cast<std::size_t>(rows) * stride;
+  if (size == mCells.size()) {
+    // Every test of a Run computes its tables anew at the same size: keeping
+    // the storage spares fresh pages' faults and zeroing, and a table that is
+    // about to be written whole need not be cleared at all.
+    if (contents == Contents::kZeros) std::fill(mCells.begin(), mCells.end(), 0);
+  } else {
+    // A different size lets the old storage go first, so the two never need
+    // memory at the same time.
+    mCells.clear();
+    mCells.shrink_to_fit();
+    mRows = 0;
+    mStride = 0;
+    AssignZerosOrRaise(mCells, size);
+  }
   mRows = rows;
   mFirstCol = firstCol;
   mLastCol = lastCol;
@@ -161,6 +172,11 @@ std::int32_t Narrow(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
+// Sets the diagonal of a square table to 0.
+void ClearDiagonal(Int32Table& table) {
+  for (std::int32_t i = 1; i <= table.Rows(); ++i) table(i, i) = 0;
+}
+
 // Fills a SharedSites table from the species' site sets, mirrored: Sij is
 // the size of the AND of the sets of species i and j. A count of at most c
 // sites always fits in 32 bits, so these counts need no Narrow.
@@ -223,8 +239,12 @@ bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c, std::in
 
 std::int32_t CScoreFromScratch(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
                                std::int32_t c) {
-  t.SharedSites.Allocate(n, 1, n);
-  t.PairTotals.Allocate(n, 1, n);
+  // Both tables are written whole below: off the diagonal by the counts and
+  // the total, which write every pair, and the diagonal here.
+  t.SharedSites.Allocate(n, 1, n, Int32Table::Contents::kToBeWritten);
+  t.PairTotals.Allocate(n, 1, n, Int32Table::Contents::kToBeWritten);
+  ClearDiagonal(t.SharedSites);
+  ClearDiagonal(t.PairTotals);
   t.RowTotals.assign(static_cast<std::size_t>(n), 0);
   std::int32_t total = 0;
   if (n >= 2) {
@@ -433,7 +453,8 @@ VELTU_TARGET_CLONES std::int32_t CScoreAfterFlipBits(CScoreTables& t,
 
 std::int32_t CheckerboardsFromScratch(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
                                       std::int32_t n, std::int32_t c) {
-  t.SharedSites.Allocate(n, 1, n);
+  t.SharedSites.Allocate(n, 1, n, Int32Table::Contents::kToBeWritten);
+  ClearDiagonal(t.SharedSites);
   if (n >= 2) FillSharedSites(t.SharedSites, detail::PackedSets::SpeciesSites(m, n, c));
   std::int32_t count = 0;
   for (std::int32_t i = 2; i <= n; ++i) {

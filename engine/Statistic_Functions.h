@@ -22,9 +22,15 @@ inline constexpr std::uint8_t kUnchanged = 2;  // the last value, nothing touche
 // An empty table has no rows.
 class Int32Table {
  public:
-  // Discards the contents and makes a zero-filled table; raises
-  // kErrOutOfMemory when that much memory cannot be had.
-  void Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t lastCol);
+  // What Allocate leaves in the table: zeros, or, for a caller that is about
+  // to write every entry itself, the old entries when the size is unchanged
+  // (zeros otherwise).
+  enum class Contents { kZeros, kToBeWritten };
+
+  // Discards the contents and makes a table of this shape holding
+  // `contents`; raises kErrOutOfMemory when that much memory cannot be had.
+  void Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t lastCol,
+                Contents contents = Contents::kZeros);
 
   bool Empty() const { return mCells.empty(); }
   std::int32_t Rows() const { return mRows; }

@@ -272,6 +272,28 @@ TEST(Statistic, FromScratchTablesMatchTheReferenceOverShapes) {
   }
 }
 
+// Tables computed again at the same size keep their storage without
+// clearing it first; every entry must still come from the new matrix.
+TEST(Statistic, FromScratchAgainAtTheSameSizeRewritesEveryEntry) {
+  for (const auto& [rows, cols] : {std::pair{65, 66}, std::pair{3, 130}, std::pair{1, 5}}) {
+    SCOPED_TRACE(testing::Message() << rows << " x " << cols);
+    const PresenceAbsenceMatrix dense = reference::RandomMatrix(rows, cols, 0.9, 7);
+    const PresenceAbsenceMatrix sparse = reference::RandomMatrix(rows, cols, 0.1, 8);
+    StatisticState reused;
+    StatisticState fresh;
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      FromScratch(reused, code, dense);
+      EXPECT_EQ(FromScratch(reused, code, sparse), FromScratch(fresh, code, sparse))
+          << "code " << int{code};
+    }
+    EXPECT_EQ(reused.CScore.SharedSites, fresh.CScore.SharedSites);
+    EXPECT_EQ(reused.CScore.PairTotals, fresh.CScore.PairTotals);
+    EXPECT_EQ(reused.CScore.RowTotals, fresh.CScore.RowTotals);
+    EXPECT_EQ(reused.Checkerboards.SharedSites, fresh.Checkerboards.SharedSites);
+    EXPECT_EQ(reused.Combinations.ColumnDistances, fresh.Combinations.ColumnDistances);
+  }
+}
+
 // Groups of identical species on sites of their own: a pair within a group
 // forms no checkerboard, and one across groups g and h forms Rg x Rh, so the
 // C-Score is the sum over pairs of groups of (species x sites of g) times
