@@ -432,15 +432,18 @@ TEST_F(WholeRun, NestedMatrixReportsPValueOne) {
   EXPECT_TRUE(report.contains("Matrix dimensions: 30 rows (species) x 30 columns (sites)\r\n"));
 }
 
-// A matrix whose start matrices take seconds each (species i at sites 1 to
-// 21 - i, with species 2 moved from site 1 to site 20): Cancel clicked during
+// A matrix whose ten start matrices take minutes (species i at sites 1 to
+// 31 - i, with species 2 moved from site 1 to site 30): Cancel clicked during
 // the p-value stage still ends the Run at once.
 TEST_F(WholeRun, CancelDuringASlowStartMatrixEndsTheRunPromptly) {
+  main->txtRows->setText("30");
+  main->txtCols->setText("30");
+  main->grd1->ResizeMatrix(30, 30);
   SparseArray cells = main->grd1->GetMatrix();
-  for (std::int32_t i = 1; i <= 20; ++i)
-    for (std::int32_t k = 1; k <= 20; ++k) cells.sValue(i, k, k <= 21 - i ? "1" : "0");
+  for (std::int32_t i = 1; i <= 30; ++i)
+    for (std::int32_t k = 1; k <= 30; ++k) cells.sValue(i, k, k <= 31 - i ? "1" : "0");
   cells.sValue(2, 1, "0");
-  cells.sValue(2, 20, "1");
+  cells.sValue(2, 30, "1");
   main->grd1->SetMatrix(cells, 0, 0);
 
   QElapsedTimer sinceClick;
@@ -456,8 +459,8 @@ TEST_F(WholeRun, CancelDuringASlowStartMatrixEndsTheRunPromptly) {
   };
   main->cmdRun->click();
   ASSERT_TRUE(sinceClick.isValid()) << "the Run ended before the click";
-  // Without yielding the ten start matrices take minutes; with it the Run
-  // ends at the next tenth of a second. The bound only tells the two apart.
+  // Without yielding the Run would go on for minutes; with it the Run ends
+  // at the next tenth of a second. The bound only tells the two apart.
   EXPECT_LT(sinceClick.elapsed(), 5000);
   ExpectBackAtTheMainWindow();
   EXPECT_TRUE(messages.Calls.empty());
