@@ -71,6 +71,8 @@ VELTU_WIDE_TARGET_CLONES void DrawBatch(const StepsAhead& ahead, std::uint64_t s
   }
   b.rowOf[draws] = ~std::uint32_t{0};
   b.colOf[draws] = ~std::uint32_t{0};
+  const auto stride = static_cast<std::size_t>(cols);
+  std::uint32_t flipping = 0;
   int p = 0;
   int j = 0;
   for (; j < maxSteps && p + 4 <= draws; ++j) {
@@ -89,11 +91,9 @@ VELTU_WIDE_TARGET_CLONES void DrawBatch(const StepsAhead& ahead, std::uint64_t s
     b.c1[j] = c1;
     b.c2[j] = c2;
     b.drawsAfter[j] = p;
+    flipping |= IsCheckerboard(cells, stride, b, j) << j;
   }
   b.steps = j;
-  const auto stride = static_cast<std::size_t>(cols);
-  std::uint32_t flipping = 0;
-  for (int k = 0; k < j; ++k) flipping |= IsCheckerboard(cells, stride, b, k) << k;
   b.flipping = flipping;
 }
 
