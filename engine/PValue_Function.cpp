@@ -39,8 +39,8 @@ struct StepBatch {
 // Whether step j's four cells form a checkerboard: one diagonal two ones and
 // the other two zeros.
 [[gnu::always_inline]] inline std::uint32_t IsCheckerboard(const std::uint8_t* cells,
-                                                          std::size_t stride,
-                                                          const StepBatch& b, int j) {
+                                                           std::size_t stride, const StepBatch& b,
+                                                           int j) {
   const std::size_t o1 = b.r1[j] * stride;
   const std::size_t o2 = b.r2[j] * stride;
   const int diagonal = cells[o1 + b.c1[j]] + cells[o2 + b.c2[j]];
@@ -209,11 +209,12 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
                 cells[r2 * stride + c1] ^= 1;
                 cells[r2 * stride + c2] ^= 1;
                 local.SetState(ahead.From(state, batch.drawsAfter[j]));
-                updateAfterFlip(static_cast<std::int32_t>(r1) + 1, static_cast<std::int32_t>(r2) + 1,
-                                static_cast<std::int32_t>(c1) + 1, static_cast<std::int32_t>(c2) + 1);
+                updateAfterFlip(
+                    static_cast<std::int32_t>(r1) + 1, static_cast<std::int32_t>(r2) + 1,
+                    static_cast<std::int32_t>(c1) + 1, static_cast<std::int32_t>(c2) + 1);
                 // The batch's steps after step j.
-                const auto later = static_cast<std::uint32_t>(
-                    (~std::uint64_t{0} << (j + 1)) & ~(~std::uint64_t{0} << batch.steps));
+                const auto later = static_cast<std::uint32_t>((~std::uint64_t{0} << (j + 1)) &
+                                                              ~(~std::uint64_t{0} << batch.steps));
                 flipping &= later;
                 std::uint32_t touched = StepsSharingCells(batch, r1, r2, c1, c2) & later;
                 while (touched != 0) {

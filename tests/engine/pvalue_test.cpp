@@ -163,7 +163,8 @@ TEST(PValue, EqualsTheRunAsWrittenAcrossBatches) {
       {"7x2, redraws of the second column", reference::RandomMatrix(7, 2, 0.5, 22), {33, 400}},
       {"3x3, flips sharing cells", MakeMatrix({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}), {64, 500}},
       {"5x6, half filled", reference::RandomMatrix(5, 6, 0.5, 23), {100, 1500}},
-      {"40x40, rare flips anywhere in a batch", reference::RandomMatrix(40, 40, 0.1, 24),
+      {"40x40, rare flips anywhere in a batch",
+       reference::RandomMatrix(40, 40, 0.1, 24),
        {1000, 2999}},
       {"two ones in 30x30: whole batches without a flip",
        [] {
