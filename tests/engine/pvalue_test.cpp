@@ -29,9 +29,11 @@ bool SameStream(UniformGenerator a, UniformGenerator b) {
   return true;
 }
 
-// PValue as written, on the slow statistic and swap step.
+// PValue as written, on the slow statistic and swap step; the chain's last
+// matrix goes to *last when given.
 PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
-                         std::uint8_t code, std::int32_t iterations) {
+                         std::uint8_t code, std::int32_t iterations,
+                         PresenceAbsenceMatrix* last = nullptr) {
   PresenceAbsenceMatrix chain = RandomBinaryMatrix(g, RowSumsOf(observed), ColSumsOf(observed),
                                                    observed.Rows(), observed.Cols());
   const std::int64_t target = reference::Statistic(code, observed);
@@ -45,9 +47,26 @@ PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& obser
     else if (s < target)
       ++less;
   }
+  if (last != nullptr) *last = chain;
   const double p =
       code == 3 ? double(less + equal) / iterations : double(iterations - less) / iterations;
   return {p, double(less), double(equal)};
+}
+
+// Whether the tables of statistic `code` are the same in a and b.
+bool SameTables(const StatisticState& a, const StatisticState& b, std::uint8_t code) {
+  switch (code) {
+    case kCScore:
+      return a.CScore.SharedSites == b.CScore.SharedSites &&
+             a.CScore.PairTotals == b.CScore.PairTotals &&
+             a.CScore.RowTotals == b.CScore.RowTotals && a.CScore.Value == b.CScore.Value;
+    case kCheckerboards:
+      return a.Checkerboards.SharedSites == b.Checkerboards.SharedSites &&
+             a.Checkerboards.Value == b.Checkerboards.Value;
+    default:
+      return a.Combinations.ColumnDistances == b.Combinations.ColumnDistances &&
+             a.Combinations.Value == b.Combinations.Value;
+  }
 }
 
 TEST(PValue, VRatioIsOneAndDrawsNothing) {
@@ -121,6 +140,79 @@ TEST(PValue, EqualsTheRunAsWrittenOnLargerShapes) {
       EXPECT_EQ(r.Less, expected.Less);
       EXPECT_EQ(r.Equal, expected.Equal);
       EXPECT_TRUE(SameStream(g, naive));
+    }
+  }
+}
+
+// The chain takes its steps in batches of up to 32 whose draws are made
+// together, counts the steps that flip nothing in bulk and tests again the
+// later steps of a batch that share cells with a flip. Against the run as
+// written: flips first, last, everywhere and at every step; chains ending
+// inside a batch; two-row and two-column matrices whose many redraws end
+// batches early; small matrices where later steps often share a flip's
+// cells. The counts, the generator afterwards and the tables the chain
+// leaves (those of its last matrix from scratch) must all agree.
+TEST(PValue, EqualsTheRunAsWrittenAcrossBatches) {
+  struct Case {
+    const char* name;
+    PresenceAbsenceMatrix m;
+    std::vector<std::int32_t> iterations;
+  } const cases[] = {
+      {"2x2, every step flips", MakeMatrix({{1, 0}, {0, 1}}), {2, 3, 32, 33, 34, 65, 97}},
+      {"2x7, redraws of the second row", reference::RandomMatrix(2, 7, 0.5, 21), {31, 33, 400}},
+      {"7x2, redraws of the second column", reference::RandomMatrix(7, 2, 0.5, 22), {33, 400}},
+      {"3x3, flips sharing cells", MakeMatrix({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}), {64, 500}},
+      {"5x6, half filled", reference::RandomMatrix(5, 6, 0.5, 23), {100, 1500}},
+      {"40x40, rare flips anywhere in a batch",
+       reference::RandomMatrix(40, 40, 0.1, 24),
+       {1000, 2999}},
+      {"two ones in 30x30: whole batches without a flip",
+       [] {
+         PresenceAbsenceMatrix m(30, 30);
+         m(3, 5) = 1;
+         m(17, 22) = 1;
+         return m;
+       }(),
+       {2000}},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t iterations : c.iterations) {
+      for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", " << iterations << " iterations, code " << int{code});
+        UniformGenerator g = Seeded(iterations + code);
+        UniformGenerator naive = Seeded(iterations + code);
+        StatisticState state;
+        const PValueResult r = PValue(state, g, c.m, code, iterations);
+        PresenceAbsenceMatrix last;
+        const PValueResult expected = NaivePValue(naive, c.m, code, iterations, &last);
+        EXPECT_EQ(r.PValue, expected.PValue);
+        EXPECT_EQ(r.Less, expected.Less);
+        EXPECT_EQ(r.Equal, expected.Equal);
+        EXPECT_TRUE(SameStream(g, naive));
+        StatisticState fresh;
+        Statistic(fresh, code, last, last.Rows(), last.Cols(), kFromScratch, 0, 0, 0, 0);
+        EXPECT_TRUE(SameTables(state, fresh, code));
+      }
+    }
+  }
+}
+
+// Chains of one to three steps on two rows and two columns, from many
+// seeds: now and then a step's redraws outrun the few draws made for so
+// short a batch, and that step is taken on its own.
+TEST(PValue, ShortChainsWithLongRedrawsEqualTheRunAsWritten) {
+  const PresenceAbsenceMatrix m = MakeMatrix({{1, 0}, {0, 1}});
+  for (std::int32_t seed = 1; seed <= 300; ++seed) {
+    for (std::int32_t iterations : {2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << iterations << " iterations");
+      UniformGenerator g = Seeded(seed);
+      UniformGenerator naive = Seeded(seed);
+      StatisticState state;
+      const PValueResult r = PValue(state, g, m, kCScore, iterations);
+      const PValueResult expected = NaivePValue(naive, m, kCScore, iterations);
+      ASSERT_EQ(r.Equal, expected.Equal);
+      ASSERT_TRUE(SameStream(g, naive));
     }
   }
 }
@@ -326,8 +418,11 @@ TEST(PValue, ChainYieldsBetweenSlicesAndStopsOnCancel) {
   } catch (const VeltuError& e) {
     EXPECT_EQ(e.Number(), kErrCancel);
   }
-  EXPECT_FALSE(SameStream(cancelled, Seeded(4)));
-  EXPECT_FALSE(SameStream(cancelled, plain));
+  // Stopped after the first slice: where the run as written stands after the
+  // start matrix and kWorkSlice steps.
+  UniformGenerator written = Seeded(4);
+  NaivePValue(written, m, 1, kWorkSlice + 1);
+  EXPECT_TRUE(SameStream(cancelled, written));
 }
 
 }  // namespace
