@@ -1,14 +1,3 @@
-#include "RunController.h"
-
-#include "FakePlatform.h"
-#include "Grid.h"
-#include "SparseArray.h"
-#include "VeltuError.h"
-#include "frmAdvanced.h"
-#include "frmMain.h"
-#include "frmProgress.h"
-#include "frmResults.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,12 +8,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-
 #include <climits>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "FakePlatform.h"
+#include "Grid.h"
+#include "RunController.h"
+#include "SparseArray.h"
+#include "VeltuError.h"
+#include "frmAdvanced.h"
+#include "frmMain.h"
+#include "frmProgress.h"
+#include "frmResults.h"
 
 namespace veltu {
 namespace {
@@ -336,6 +334,18 @@ class WholeRun : public ::testing::Test {
     for (frmResults* w : TopLevels<frmResults>()) delete w;
   }
 
+  // Resizes the grid to size x size and returns its cells holding a perfectly
+  // nested matrix: species i at sites 1 to size + 1 - i.
+  SparseArray NestedCells(std::int32_t size) {
+    main->txtRows->setText(QString::number(size));
+    main->txtCols->setText(QString::number(size));
+    main->grd1->ResizeMatrix(size, size);
+    SparseArray cells = main->grd1->GetMatrix();
+    for (std::int32_t i = 1; i <= size; ++i)
+      for (std::int32_t k = 1; k <= size; ++k) cells.sValue(i, k, k <= size + 1 - i ? "1" : "0");
+    return cells;
+  }
+
   void ExpectBackAtTheMainWindow() {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->cursor().shape(), Qt::ArrowCursor);
@@ -416,13 +426,7 @@ TEST_F(WholeRun, CancelAtAChosenMatrixBringsTheMainWindowBack) {
 // A perfectly nested matrix is the only one with its totals: its p-value
 // stage answers at once instead of searching start matrices for hours.
 TEST_F(WholeRun, NestedMatrixReportsPValueOne) {
-  main->txtRows->setText("30");
-  main->txtCols->setText("30");
-  main->grd1->ResizeMatrix(30, 30);
-  SparseArray cells = main->grd1->GetMatrix();
-  for (std::int32_t i = 1; i <= 30; ++i)
-    for (std::int32_t k = 1; k <= 30; ++k) cells.sValue(i, k, k <= 31 - i ? "1" : "0");
-  main->grd1->SetMatrix(cells, 0, 0);
+  main->grd1->SetMatrix(NestedCells(30), 0, 0);
   main->cmdRun->click();
   const auto results = TopLevels<frmResults>();
   ASSERT_EQ(results.size(), 1u);
@@ -436,12 +440,7 @@ TEST_F(WholeRun, NestedMatrixReportsPValueOne) {
 // 31 - i, with species 2 moved from site 1 to site 30): Cancel clicked during
 // the p-value stage still ends the Run at once.
 TEST_F(WholeRun, CancelDuringASlowStartMatrixEndsTheRunPromptly) {
-  main->txtRows->setText("30");
-  main->txtCols->setText("30");
-  main->grd1->ResizeMatrix(30, 30);
-  SparseArray cells = main->grd1->GetMatrix();
-  for (std::int32_t i = 1; i <= 30; ++i)
-    for (std::int32_t k = 1; k <= 30; ++k) cells.sValue(i, k, k <= 31 - i ? "1" : "0");
+  SparseArray cells = NestedCells(30);
   cells.sValue(2, 1, "0");
   cells.sValue(2, 30, "1");
   main->grd1->SetMatrix(cells, 0, 0);
