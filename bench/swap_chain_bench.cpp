@@ -115,58 +115,27 @@ void BM_DrawsOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kIterations);
 }
 
-BENCHMARK_CAPTURE(BM_PValueChain, CScore, kCScore)
-    ->Arg(20)
-    ->Arg(50)
-    ->Arg(200)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PValueChain, Checkerboards, kCheckerboards)
-    ->Arg(20)
-    ->Arg(50)
-    ->Arg(200)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)
-    ->Arg(20)
-    ->Arg(50)
-    ->Arg(200)
-    ->Unit(benchmark::kMillisecond);
+// Each bench runs for every statistic, on these sizes.
+void PValueSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+}
 // Arguments: size, then 0 for half filled or 1 for field-like.
-BENCHMARK_CAPTURE(BM_NextValue, CScore, kCScore)
-    ->Args({20, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextValue, Checkerboards, kCheckerboards)
-    ->Args({20, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextValue, Combinations, kCombinations)
-    ->Args({20, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChainSteps, CScore, kCScore)
-    ->Args({20, 0})
-    ->Args({50, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChainSteps, Checkerboards, kCheckerboards)
-    ->Args({20, 0})
-    ->Args({50, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChainSteps, Combinations, kCombinations)
-    ->Args({20, 0})
-    ->Args({50, 0})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void NextValueSizes(benchmark::internal::Benchmark* b) {
+  b->Args({20, 0})->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
+}
+void ChainSizes(benchmark::internal::Benchmark* b) {
+  b->Args({20, 0})->Args({50, 0})->Args({200, 0})->Args({200, 1});
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_PValueChain, CScore, kCScore)->Apply(PValueSizes);
+BENCHMARK_CAPTURE(BM_PValueChain, Checkerboards, kCheckerboards)->Apply(PValueSizes);
+BENCHMARK_CAPTURE(BM_PValueChain, Combinations, kCombinations)->Apply(PValueSizes);
+BENCHMARK_CAPTURE(BM_NextValue, CScore, kCScore)->Apply(NextValueSizes);
+BENCHMARK_CAPTURE(BM_NextValue, Checkerboards, kCheckerboards)->Apply(NextValueSizes);
+BENCHMARK_CAPTURE(BM_NextValue, Combinations, kCombinations)->Apply(NextValueSizes);
+BENCHMARK_CAPTURE(BM_ChainSteps, CScore, kCScore)->Apply(ChainSizes);
+BENCHMARK_CAPTURE(BM_ChainSteps, Checkerboards, kCheckerboards)->Apply(ChainSizes);
+BENCHMARK_CAPTURE(BM_ChainSteps, Combinations, kCombinations)->Apply(ChainSizes);
 BENCHMARK(BM_DrawsOnly)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
