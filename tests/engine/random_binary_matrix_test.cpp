@@ -10,6 +10,7 @@
 #include "RandomBinaryMatrix_Function.h"
 #include "UniformGenerator.h"
 #include "VeltuError.h"
+#include "run_reference.h"
 #include "statistic_reference.h"
 
 namespace veltu {
@@ -36,101 +37,34 @@ UniformGenerator Seeded(std::int32_t seed) {
   return g;
 }
 
+IntegerMatrix FromCounts(const reference::Counts& counts) {
+  IntegerMatrix w(static_cast<std::int32_t>(counts.size()),
+                  static_cast<std::int32_t>(counts[0].size()));
+  for (std::int32_t i = 1; i <= w.Rows(); ++i)
+    for (std::int32_t k = 1; k <= w.Cols(); ++k)
+      w(i, k) = static_cast<std::int32_t>(
+          counts[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)]);
+  return w;
+}
+
 // The placement as written, with the pools as plain lists searched from the
 // front.
 IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals,
                              const ColSums& colTotals) {
-  const auto rows = static_cast<std::int32_t>(rowTotals.size());
-  const auto cols = static_cast<std::int32_t>(colTotals.size());
-  IntegerMatrix w(rows, cols);
-  std::vector<std::pair<std::int32_t, std::int32_t>> rowPool;
-  std::vector<std::pair<std::int32_t, std::int32_t>> colPool;
-  std::int32_t grand = 0;
-  for (std::int32_t i = 1; i <= rows; ++i) {
-    if (rowTotals[i - 1] != 0) rowPool.push_back({i, 0});
-    grand += rowTotals[i - 1];
-  }
-  for (std::int32_t j = 1; j <= cols; ++j)
-    if (colTotals[j - 1] != 0) colPool.push_back({j, 0});
-  auto pick = [&](auto& pool) {
-    const double u = g.Next();
-    return pool[static_cast<std::size_t>(u * static_cast<double>(pool.size()))].first;
-  };
-  auto advance = [](auto& pool, std::int32_t number, std::int32_t total) {
-    auto it =
-        std::find_if(pool.begin(), pool.end(), [&](auto& item) { return item.first == number; });
-    const std::int32_t placed = it->second + 1;
-    pool.erase(it);
-    if (placed < total) pool.push_back({number, placed});
-  };
-  for (std::int32_t unit = 0; unit < grand; ++unit) {
-    const std::int32_t r = pick(rowPool);
-    const std::int32_t c = pick(colPool);
-    ++w(r, c);
-    advance(rowPool, r, rowTotals[r - 1]);
-    advance(colPool, c, colTotals[c - 1]);
-  }
-  return w;
+  return FromCounts(reference::PlaceUnits(g, rowTotals, colTotals));
 }
 
-// What the literal reduction went through: its passes, the first pass that
-// changed a cell (-1 for none), and where the stream stood at each point where
-// the reduction yields, before pass kWorkSlice and every kWorkSlice passes.
-struct PassLog {
-  std::int64_t passes = 0;
-  std::int64_t firstChange = -1;
-  std::vector<std::uint64_t> yieldStates;
-};
+using reference::PassLog;
 
 // The reduction as written, one draw after another, every move by its branch.
 void NaiveReduction(UniformGenerator& g, IntegerMatrix& w, PassLog* log = nullptr) {
-  const std::int32_t rows = w.Rows();
-  const std::int32_t cols = w.Cols();
-  std::int64_t sum = 0;
-  std::int64_t squares = 0;
-  for (std::int32_t i = 1; i <= rows; ++i)
-    for (std::int32_t k = 1; k <= cols; ++k) {
-      sum += w(i, k);
-      squares += static_cast<std::int64_t>(w(i, k)) * w(i, k);
-    }
-  auto index = [&](std::int32_t n) {
-    const double u = g.Next();
-    return static_cast<std::int32_t>(u * static_cast<double>(n)) + 1;
-  };
-  PassLog unused;
-  PassLog& out = log != nullptr ? *log : unused;
-  while (squares != sum) {
-    if ((out.passes + 1) % kWorkSlice == 0) out.yieldStates.push_back(g.State());
-    const std::int32_t r1 = index(rows - 1);
-    std::int32_t r2 = index(rows);
-    if (r2 == r1) r2 = r1 + 1;
-    const std::int32_t c1 = index(cols - 1);
-    std::int32_t c2 = index(cols);
-    if (c2 == c1) c2 = c1 + 1;
-    const std::int32_t w11Before = w(r1, c1);  // every move changes it
-    if (w(r1, c1) > 0 && w(r2, c2) > 0) {
-      const std::int32_t d = w(r1, c1) + w(r2, c2) - w(r1, c2) - w(r2, c1);
-      if (d >= 2) {
-        squares -= 2 * (d - 2);
-        --w(r1, c1);
-        --w(r2, c2);
-        ++w(r2, c1);
-        ++w(r1, c2);
-      }
-    }
-    if (w(r1, c2) > 0 && w(r2, c1) > 0) {
-      const std::int32_t d = w(r1, c2) + w(r2, c1) - w(r1, c1) - w(r2, c2);
-      if (d >= 2) {
-        squares -= 2 * (d - 2);
-        ++w(r1, c1);
-        ++w(r2, c2);
-        --w(r2, c1);
-        --w(r1, c2);
-      }
-    }
-    if (out.firstChange < 0 && w(r1, c1) != w11Before) out.firstChange = out.passes;
-    ++out.passes;
-  }
+  reference::Counts counts(static_cast<std::size_t>(w.Rows()),
+                           std::vector<std::int64_t>(static_cast<std::size_t>(w.Cols())));
+  for (std::int32_t i = 1; i <= w.Rows(); ++i)
+    for (std::int32_t k = 1; k <= w.Cols(); ++k)
+      counts[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)] = w(i, k);
+  reference::ReduceToBinary(g, counts, log);
+  w = FromCounts(counts);
 }
 
 IntegerMatrix Cells(std::initializer_list<std::initializer_list<std::int32_t>> rows) {

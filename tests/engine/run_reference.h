@@ -4,9 +4,10 @@
 // matrices drawn one cell after another, the start matrix placed from plain
 // pools and reduced move by move, the swap chain with every statistic
 // recomputed from scratch, the ten p-value runs and the bootstrap. It shares
-// nothing with the engine but the generator and the matrix type, so a whole
-// Run of the engine can be checked against it value for value, down to where
-// the random stream stands afterwards.
+// nothing with the engine's computations (only the generator, the matrix type
+// and, for a reduction's log, the length of the engine's work slices), so a
+// whole Run of the engine can be checked against it value for value, down to
+// where the random stream stands afterwards.
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "PresenceAbsenceMatrix.h"
+#include "RunSettings.h"
 #include "UniformGenerator.h"
 #include "statistic_reference.h"
 
@@ -73,9 +75,19 @@ inline Counts PlaceUnits(UniformGenerator& g, const std::vector<std::int32_t>& r
   return w;
 }
 
+// What a reduction went through: its passes, the first pass that changed a
+// cell (-1 for none), and where the stream stood at each point where the
+// engine's reduction yields, before pass kWorkSlice and every kWorkSlice
+// passes.
+struct PassLog {
+  std::int64_t passes = 0;
+  std::int64_t firstChange = -1;
+  std::vector<std::uint64_t> yieldStates;
+};
+
 // Two-by-two moves that keep the totals and never raise the sum of squares,
-// until every cell is 0 or 1.
-inline void ReduceToBinary(UniformGenerator& g, Counts& w) {
+// until every cell is 0 or 1; what it went through goes to *log when given.
+inline void ReduceToBinary(UniformGenerator& g, Counts& w, PassLog* log = nullptr) {
   const auto rows = static_cast<std::int32_t>(w.size());
   const auto cols = static_cast<std::int32_t>(w[0].size());
   auto at = [&](std::int32_t i, std::int32_t k) -> std::int64_t& {
@@ -88,13 +100,17 @@ inline void ReduceToBinary(UniformGenerator& g, Counts& w) {
       sum += at(i, k);
       squares += at(i, k) * at(i, k);
     }
+  PassLog unused;
+  PassLog& out = log != nullptr ? *log : unused;
   while (squares != sum) {
+    if ((out.passes + 1) % kWorkSlice == 0) out.yieldStates.push_back(g.State());
     const std::int32_t r1 = DrawIndex(g, rows - 1);
     std::int32_t r2 = DrawIndex(g, rows);
     if (r2 == r1) r2 = r1 + 1;
     const std::int32_t c1 = DrawIndex(g, cols - 1);
     std::int32_t c2 = DrawIndex(g, cols);
     if (c2 == c1) c2 = c1 + 1;
+    const std::int64_t w11Before = at(r1, c1);  // every move changes it
     if (at(r1, c1) > 0 && at(r2, c2) > 0) {
       const std::int64_t d = at(r1, c1) + at(r2, c2) - at(r1, c2) - at(r2, c1);
       if (d >= 2) {
@@ -115,6 +131,8 @@ inline void ReduceToBinary(UniformGenerator& g, Counts& w) {
         --at(r1, c2);
       }
     }
+    if (out.firstChange < 0 && at(r1, c1) != w11Before) out.firstChange = out.passes;
+    ++out.passes;
   }
 }
 
