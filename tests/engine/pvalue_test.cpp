@@ -9,6 +9,7 @@
 #include "PValue_Function.h"
 #include "RandomBinaryMatrix_Function.h"
 #include "VeltuError.h"
+#include "run_reference.h"
 #include "statistic_reference.h"
 
 namespace veltu {
@@ -29,28 +30,16 @@ bool SameStream(UniformGenerator a, UniformGenerator b) {
   return true;
 }
 
-// PValue as written, on the slow statistic and swap step; the chain's last
-// matrix goes to *last when given.
+// PValue as written, on the slow statistic and swap step, from the engine's
+// start matrix; the chain's last matrix goes to *last when given.
 PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
                          std::uint8_t code, std::int32_t iterations,
                          PresenceAbsenceMatrix* last = nullptr) {
   PresenceAbsenceMatrix chain = RandomBinaryMatrix(g, RowSumsOf(observed), ColSumsOf(observed),
                                                    observed.Rows(), observed.Cols());
-  const std::int64_t target = reference::Statistic(code, observed);
-  std::int64_t s = reference::Statistic(code, chain);
-  std::int32_t less = 0;
-  std::int32_t equal = 0;
-  for (std::int32_t k = 1; k <= iterations; ++k) {
-    if (k > 1 && reference::SwapStep(g, chain)) s = reference::Statistic(code, chain);
-    if (s == target)
-      ++equal;
-    else if (s < target)
-      ++less;
-  }
+  const reference::PValueRun run = reference::PValueOfChain(g, chain, observed, code, iterations);
   if (last != nullptr) *last = chain;
-  const double p =
-      code == 3 ? double(less + equal) / iterations : double(iterations - less) / iterations;
-  return {p, double(less), double(equal)};
+  return {run.p, run.less, run.equal};
 }
 
 // Whether the tables of statistic `code` are the same in a and b.

@@ -164,12 +164,12 @@ struct PValueRun {
   double equal = 0;
 };
 
-// The start matrix's statistic and one after each of iterations - 1 swap
-// steps, counted against the observed statistic.
-inline PValueRun PValueOf(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
-                          std::uint8_t code, std::int32_t iterations) {
-  if (code == 4) return {1.0, 0.0, static_cast<double>(iterations)};
-  PresenceAbsenceMatrix chain = StartMatrix(g, observed);
+// The chain's statistic, counted against the observed one: first on the
+// matrix as given, then after each of iterations - 1 swap steps, which leave
+// `chain` where the last one put it.
+inline PValueRun PValueOfChain(UniformGenerator& g, PresenceAbsenceMatrix& chain,
+                               const PresenceAbsenceMatrix& observed, std::uint8_t code,
+                               std::int32_t iterations) {
   const std::int64_t target = Statistic(code, observed);
   std::int64_t s = Statistic(code, chain);
   std::int32_t less = 0;
@@ -186,6 +186,14 @@ inline PValueRun PValueOf(UniformGenerator& g, const PresenceAbsenceMatrix& obse
   const double p = code == 3 ? static_cast<double>(less + equal) / iterations
                              : static_cast<double>(iterations - less) / iterations;
   return {p, static_cast<double>(less), static_cast<double>(equal)};
+}
+
+// One p-value run: a start matrix, then its chain.
+inline PValueRun PValueOf(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
+                          std::uint8_t code, std::int32_t iterations) {
+  if (code == 4) return {1.0, 0.0, static_cast<double>(iterations)};
+  PresenceAbsenceMatrix chain = StartMatrix(g, observed);
+  return PValueOfChain(g, chain, observed, code, iterations);
 }
 
 // ---- Scenarios -------------------------------------------------------------------
