@@ -150,6 +150,31 @@ void ForEachChanged(const std::uint64_t* plus, const std::uint64_t* minus, std::
   }
 }
 
+// The entries of rows r1 and r2 of a SharedSites table that a flip at rows
+// r1, r2 and columns c1, c2 changes, found in the column bit sets: a species
+// at the site that r1 gained (and not at the other) gains a shared site with
+// r1 and loses one with r2, a species at the other site the reverse. Walks
+// them as ForEachChanged does with `block` and `lane` on rows r1 and r2, then
+// copies each changed entry to its mirror, S(i, r1) and S(i, r2).
+template <typename Block, typename Lane>
+[[gnu::always_inline]] inline void ForEachSharedSiteChanged(
+    Int32Table& shared, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
+    std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2,
+    Block&& block, Lane&& lane) {
+  const bool r1GainsAtC1 = m(r1, c1) != 0;
+  const std::int32_t* row1 = shared.Row(r1);
+  const std::int32_t* row2 = shared.Row(r2);
+  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[j * stride] = S(j + 1, r1)
+  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
+  const std::size_t stride = shared.Stride();
+  ForEachChanged(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
+                 static_cast<std::size_t>(n), static_cast<std::size_t>(r1 - 1),
+                 static_cast<std::size_t>(r2 - 1), block, lane, [&](std::size_t j, std::int32_t) {
+                   mirror1[j * stride] = row1[j];
+                   mirror2[j * stride] = row2[j];
+                 });
+}
+
 void RequireSize(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c) {
   if (n < 1 || c < 1 || n > m.Rows() || c > m.Cols()) RaiseError(kErrSubscriptOutOfRange);
 }
@@ -402,22 +427,15 @@ VELTU_TARGET_CLONES std::int32_t CScoreAfterFlipBits(CScoreTables& t,
 
   const std::int32_t k =
       t.RowTotals[static_cast<std::size_t>(r2 - 1)] - t.RowTotals[static_cast<std::size_t>(r1 - 1)];
-  const bool r1GainsAtC1 = m(r1, c1) != 0;
-  Int32Table& shared = t.SharedSites;
-  std::int32_t* row1 = shared.Row(r1);  // row1[j] = S(r1, j + 1)
-  std::int32_t* row2 = shared.Row(r2);
-  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);  // mirror1[j * stride] = S(j + 1, r1)
-  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
-  const std::size_t stride = shared.Stride();
+  std::int32_t* row1 = t.SharedSites.Row(r1);  // row1[j] = S(r1, j + 1)
+  std::int32_t* row2 = t.SharedSites.Row(r2);
   Lanes toward = {};     // S(r1, i) - S(r2, i) over s = +1
   Lanes away = {};       // the same over s = -1
   Lanes gaining = {};    // -1 for each species with s = +1
   Lanes losing = {};     // -1 for each species with s = -1
   std::int64_t sum = 0;  // the terms of the species past the last whole run
-  ForEachChanged(
-      bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
-      static_cast<std::size_t>(n), static_cast<std::size_t>(r1 - 1),
-      static_cast<std::size_t>(r2 - 1),
+  ForEachSharedSiteChanged(
+      t.SharedSites, m, bits, n, r1, r2, c1, c2,
       [&](std::size_t j, Lanes up, Lanes down) {
         const Lanes old1 = LoadLanes(row1 + j);
         const Lanes old2 = LoadLanes(row2 + j);
@@ -435,10 +453,6 @@ VELTU_TARGET_CLONES std::int32_t CScoreAfterFlipBits(CScoreTables& t,
         sum += s * (2 * (old1 - old2) + k) + 2;
         row1[j] = old1 + s;
         row2[j] = old2 - s;
-      },
-      [&](std::size_t j, std::int32_t) {
-        mirror1[j * stride] = row1[j];
-        mirror2[j * stride] = row2[j];
       });
   const std::int64_t gained = -SumOfLanes(gaining);
   const std::int64_t lost = -SumOfLanes(losing);
@@ -519,19 +533,12 @@ std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenc
 VELTU_TARGET_CLONES std::int32_t CheckerboardsAfterFlipBits(
     CheckerboardsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
     std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
-  const bool r1GainsAtC1 = m(r1, c1) != 0;
-  Int32Table& shared = t.SharedSites;
-  std::int32_t* row1 = shared.Row(r1);
-  std::int32_t* row2 = shared.Row(r2);
-  std::int32_t* mirror1 = shared.Row(1) + (r1 - 1);
-  std::int32_t* mirror2 = shared.Row(1) + (r2 - 1);
-  const std::size_t stride = shared.Stride();
+  std::int32_t* row1 = t.SharedSites.Row(r1);
+  std::int32_t* row2 = t.SharedSites.Row(r2);
   Lanes zeros = {};  // -1 for each zero entry made, +1 for each one ended
   std::int32_t delta = 0;
-  ForEachChanged(
-      bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
-      static_cast<std::size_t>(n), static_cast<std::size_t>(r1 - 1),
-      static_cast<std::size_t>(r2 - 1),
+  ForEachSharedSiteChanged(
+      t.SharedSites, m, bits, n, r1, r2, c1, c2,
       [&](std::size_t j, Lanes up, Lanes down) {
         const Lanes old1 = LoadLanes(row1 + j);
         const Lanes old2 = LoadLanes(row2 + j);
@@ -550,10 +557,6 @@ VELTU_TARGET_CLONES std::int32_t CheckerboardsAfterFlipBits(
                  static_cast<std::int32_t>(old1 == 0) - static_cast<std::int32_t>(old2 == 0);
         row1[j] = new1;
         row2[j] = new2;
-      },
-      [&](std::size_t j, std::int32_t) {
-        mirror1[j * stride] = row1[j];
-        mirror2[j * stride] = row2[j];
       });
   // At most 2N entries change, so the lanes add up exactly in 32 bits.
   delta -= static_cast<std::int32_t>(SumOfLanes(zeros));
