@@ -49,15 +49,9 @@ class UniformGenerator {
   std::uint64_t State() const { return mEngine.State(); }
   void SetState(std::uint64_t state) { mEngine.State() = state; }
 
-  // DrawIndex(n) from the state before the draw, without advancing anything.
-  static std::int32_t IndexAt(std::uint64_t state, std::int32_t n) {
-    const auto bits = static_cast<std::int64_t>(Engine::Output(state) >> 8);
-    return static_cast<std::int32_t>((bits * n) >> 24) + 1;
-  }
-
-  // IndexAt(state, n) - 1 with the engine's output written out in 64-bit
-  // arithmetic only, so that a loop of them over many states can run on
-  // vector lanes. The output rotates the low 32 bits of x right by the
+  // DrawIndex(n) - 1 from the state before the draw, without advancing
+  // anything, with the engine's output written out in 64-bit arithmetic only,
+  // so that a loop of them over many states can run on vector lanes. The output rotates the low 32 bits of x right by the
   // state's top five bits: with x copied into both halves of a word, that is
   // a plain shift, and the draw's top 24 bits sit 8 bits further up.
   static std::uint64_t ZeroBasedIndexAt(std::uint64_t state, std::uint64_t n) {
@@ -77,7 +71,6 @@ class UniformGenerator {
     std::uint64_t& State() { return state_; }
     std::uint64_t Increment() const { return increment(); }
     static std::uint64_t Multiplier() { return multiplier(); }
-    static std::uint32_t Output(std::uint64_t state) { return output(state); }
   };
 
   static constexpr std::uint64_t kResetStream = 0x5EEDu;

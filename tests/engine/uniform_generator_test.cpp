@@ -99,9 +99,7 @@ TEST(UniformGenerator, StepsAheadAndIndexesAtFollowTheDraws) {
         ASSERT_EQ(state, g.State()) << k;
         const auto zeroBased =
             UniformGenerator::ZeroBasedIndexAt(state, static_cast<std::uint64_t>(n));
-        ASSERT_EQ(UniformGenerator::IndexAt(state, n), static_cast<std::int32_t>(zeroBased) + 1)
-            << k;
-        ASSERT_EQ(UniformGenerator::IndexAt(state, n), g.DrawIndex(n)) << k;
+        ASSERT_EQ(static_cast<std::int32_t>(zeroBased) + 1, g.DrawIndex(n)) << k;
       }
     }
   }
