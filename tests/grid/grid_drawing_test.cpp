@@ -173,9 +173,8 @@ TEST(GridDrawingTest, SelectionFrame) {
   }
 }
 
-// The real surface: the header band and a cell text show in the pixels.
-TEST(GridDrawingTest, RenderedGridShowsHeaderBandAndText) {
-  QWidget host;
+// A 21 x 21 grid shown on a real surface inside host.
+Grid* ShownGrid(QWidget& host) {
   auto* grid = new Grid(&host);
   MemoryPropertyStore design;
   design.Values["GridRows"] = "21";
@@ -184,6 +183,13 @@ TEST(GridDrawingTest, RenderedGridShowsHeaderBandAndText) {
   host.resize(700, 300);
   host.show();
   grid->setGeometry(0, 0, 617, 237);
+  return grid;
+}
+
+// The real surface: the header band and a cell text show in the pixels.
+TEST(GridDrawingTest, RenderedGridShowsHeaderBandAndText) {
+  QWidget host;
+  Grid* grid = ShownGrid(host);
   SparseArray cells;
   cells.sValue(0, 0, "Species");
   cells.sValue(2, 0, "WWWW");
@@ -218,14 +224,7 @@ TEST(GridDrawingTest, RenderedGridShowsHeaderBandAndText) {
 // the stored text is drawn.
 TEST(GridDrawingTest, EditorCoversTheEditCellsText) {
   QWidget host;
-  auto* grid = new Grid(&host);
-  MemoryPropertyStore design;
-  design.Values["GridRows"] = "21";
-  design.Values["GridCols"] = "21";
-  grid->ReadProperties(design);
-  host.resize(700, 300);
-  host.show();
-  grid->setGeometry(0, 0, 617, 237);
+  Grid* grid = ShownGrid(host);
   SparseArray cells;
   cells.sValue(2, 1, "WWW");
   cells.sValue(2, 2, "WWW");
