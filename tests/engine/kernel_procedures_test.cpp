@@ -451,7 +451,8 @@ PresenceAbsenceMatrix Nested(std::int32_t n) {
 }
 
 // The same with species 2 moved from site 1 to site n, which makes a
-// checkerboard with species 3. Its start matrices take seconds at 20 x 20.
+// checkerboard with species 3. Its start matrices take millions of passes at
+// 20 x 20.
 PresenceAbsenceMatrix NearlyNested(std::int32_t n) {
   PresenceAbsenceMatrix m = Nested(n);
   m(2, 1) = 0;
@@ -564,7 +565,7 @@ TEST(EstimatePValueTest, CancelEndsASlowStartMatrix) {
   state.Settings.StatisticCode = 1;
   state.Settings.TestIterations = 10000;
   // The first yield comes before the first run; the second inside its
-  // start matrix, which alone would take seconds.
+  // start matrix, which alone takes millions of passes.
   YieldingProgress progress(2);
   try {
     EstimatePValue(state, NearlyNested(20), progress);
