@@ -56,11 +56,10 @@ struct StepBatch {
 // A step's cells depend only on where the stream stands, never on the
 // matrix, so the draws come from one state at once (StepsAhead), lane by
 // lane; the test is then free of the branch that a step at a time cannot
-// predict. Nothing in here may throw: a call through the clones' dispatcher
-// is taken to throw nothing.
+// predict.
 VELTU_WIDE_TARGET_CLONES void DrawBatch(const StepsAhead& ahead, std::uint64_t state,
                                         const std::uint8_t* cells, std::int32_t rows,
-                                        std::int32_t cols, int maxSteps, StepBatch& b) {
+                                        std::int32_t cols, int maxSteps, StepBatch& b) noexcept {
   const int draws = std::min(kBatchDraws, 4 * maxSteps + 8);
   const auto rowRange = static_cast<std::uint64_t>(rows);
   const auto colRange = static_cast<std::uint64_t>(cols);
@@ -102,7 +101,7 @@ VELTU_WIDE_TARGET_CLONES void DrawBatch(const StepsAhead& ahead, std::uint64_t s
 // change.
 VELTU_WIDE_TARGET_CLONES std::uint32_t StepsSharingCells(const StepBatch& b, std::uint32_t r1,
                                                          std::uint32_t r2, std::uint32_t c1,
-                                                         std::uint32_t c2) {
+                                                         std::uint32_t c2) noexcept {
   std::uint32_t mask = 0;
   for (int k = 0; k < kStepBatch; ++k) {
     const bool row = (b.r1[k] == r1) | (b.r1[k] == r2) | (b.r2[k] == r1) | (b.r2[k] == r2);

@@ -112,7 +112,7 @@ inline void FillTilesForWords(const std::uint64_t* sets, std::size_t words, std:
 // Baseline x86-64 has no popcount instruction.
 VELTU_TARGET_CLONES
 void FillPairCountsKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
-                          bool differing, std::int32_t* out, std::size_t stride) {
+                          bool differing, std::int32_t* out, std::size_t stride) noexcept {
   if (differing)
     FillTilesForWords<PairRule::kDiffering>(sets, words, count, out, stride);
   else
@@ -121,7 +121,7 @@ void FillPairCountsKernel(const std::uint64_t* sets, std::size_t words, std::siz
 
 VELTU_TARGET_CLONES
 void CountMembersKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
-                        std::int32_t* out) {
+                        std::int32_t* out) noexcept {
   for (std::size_t s = 0; s < count; ++s)
     out[s] = static_cast<std::int32_t>(
         CountPair<PairRule::kShared, 0>(sets + s * words, sets + s * words, words));

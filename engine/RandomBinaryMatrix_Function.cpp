@@ -145,12 +145,10 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 // pick. Most passes change nothing; those that do are made one at a time in
 // order, and after each only the later passes of the batch are looked at
 // again, on the cells as they now are.
-//
-// Nothing in here may throw: a call through the clones' dispatcher is taken
-// to throw nothing.
 VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cells,
                                       std::int32_t rows, std::int32_t cols, std::int32_t sum,
-                                      std::int32_t& squares, std::uint64_t& state, int firstLanes) {
+                                      std::int32_t& squares, std::uint64_t& state,
+                                      int firstLanes) noexcept {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
   std::uint64_t mul[4][kBatch];
   std::uint64_t add[4][kBatch];

@@ -235,7 +235,8 @@ std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n) {
 // term, at most c x c, and Ri + Rj fit in 32 bits, and a row's terms in 64.
 // Baseline x86-64 has no multiply of packed 32-bit numbers.
 VELTU_TARGET_CLONES
-bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c, std::int32_t& result) {
+bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c,
+                        std::int32_t& result) noexcept {
   if (c > 46340) return false;
   const std::int32_t* totals = t.RowTotals.data();
   std::int64_t total = 0;
@@ -375,6 +376,17 @@ struct FlipWalk {
   }
 };
 
+// Whether the update after a flip could bring a C-Score of v near the 32-bit
+// limits on n species and c sites: each of at most 4n steps moves the value
+// by at most 2S + T + 1 <= 4C + 1. Within the margin the shortcuts need no
+// check of their partial results; near the limits the update goes step by
+// step, every partial result checked.
+bool NearTheLimits(std::int64_t v, std::int32_t n, std::int32_t c) {
+  const std::int64_t margin = (4 * std::int64_t{n} + 2) * (4 * std::int64_t{c} + 2);
+  return v > std::numeric_limits<std::int32_t>::max() - margin ||
+         v < std::numeric_limits<std::int32_t>::min() + margin;
+}
+
 // After a flip every species i present at exactly one of c1, c2 shares that
 // site with one of r1, r2 more and with the other one less; its two term
 // changes add up to s x (2 (S(r1,i) - S(r2,i)) + R(r2) - R(r1)) + 2 (see
@@ -384,12 +396,8 @@ struct FlipWalk {
 // the limits. Requires a flipped 0/1 checkerboard at r1 != r2, c1 != c2.
 std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
                              std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
-  // Each of at most 4n steps moves the value by at most 2S + T + 1 <= 4C + 1.
-  const std::int64_t margin =
-      (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(m.Cols()) + 2);
   const std::int64_t v0 = t.Value;
-  if (v0 > std::numeric_limits<std::int32_t>::max() - margin ||
-      v0 < std::numeric_limits<std::int32_t>::min() + margin) [[unlikely]]
+  if (NearTheLimits(v0, n, m.Cols())) [[unlikely]]
     return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
 
   const std::int32_t k =
@@ -412,19 +420,14 @@ std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, st
 // 2 (sum of S(r1,i) - S(r2,i) over s = +1, less the same over s = -1) plus
 // k (count of s = +1 less count of s = -1) plus 2 (count of both). Within the
 // margin no partial sum comes near 32 bits: (4N + 2)(4C + 2) < 2^31 bounds
-// N x C, and with it every sum of differences.
-VELTU_TARGET_CLONES std::int32_t CScoreAfterFlipBits(CScoreTables& t,
-                                                     const PresenceAbsenceMatrix& m,
-                                                     const detail::MatrixBits& bits, std::int32_t n,
-                                                     std::int32_t r1, std::int32_t r2,
-                                                     std::int32_t c1, std::int32_t c2) {
-  const std::int64_t margin =
-      (4 * static_cast<std::int64_t>(n) + 2) * (4 * static_cast<std::int64_t>(m.Cols()) + 2);
-  const std::int64_t v0 = t.Value;
-  if (v0 > std::numeric_limits<std::int32_t>::max() - margin ||
-      v0 < std::numeric_limits<std::int32_t>::min() + margin) [[unlikely]]
-    return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
-
+// N x C, and with it every sum of differences. Returns the change of the
+// C-Score and leaves t.Value to the caller, which checks it.
+VELTU_TARGET_CLONES std::int64_t CScoreChangeOfFlipBits(CScoreTables& t,
+                                                        const PresenceAbsenceMatrix& m,
+                                                        const detail::MatrixBits& bits,
+                                                        std::int32_t n, std::int32_t r1,
+                                                        std::int32_t r2, std::int32_t c1,
+                                                        std::int32_t c2) noexcept {
   const std::int32_t k =
       t.RowTotals[static_cast<std::size_t>(r2 - 1)] - t.RowTotals[static_cast<std::size_t>(r1 - 1)];
   std::int32_t* row1 = t.SharedSites.Row(r1);  // row1[j] = S(r1, j + 1)
@@ -456,9 +459,16 @@ VELTU_TARGET_CLONES std::int32_t CScoreAfterFlipBits(CScoreTables& t,
       });
   const std::int64_t gained = -SumOfLanes(gaining);
   const std::int64_t lost = -SumOfLanes(losing);
-  const std::int64_t delta =
-      sum + 2 * (SumOfLanes(toward) - SumOfLanes(away)) + k * (gained - lost) + 2 * (gained + lost);
-  const std::int32_t v = Narrow(v0 + delta);
+  return sum + 2 * (SumOfLanes(toward) - SumOfLanes(away)) + k * (gained - lost) +
+         2 * (gained + lost);
+}
+
+std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m,
+                                 const detail::MatrixBits& bits, std::int32_t n, std::int32_t r1,
+                                 std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+  if (NearTheLimits(t.Value, n, m.Cols())) [[unlikely]]
+    return CScoreAfterSwapStepwise(t, m, n, r1, r2, c1, c2);
+  const std::int32_t v = Narrow(t.Value + CScoreChangeOfFlipBits(t, m, bits, n, r1, r2, c1, c2));
   t.Value = v;
   return v;
 }
@@ -529,10 +539,11 @@ std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenc
 }
 
 // CheckerboardsAfterFlip over the species that the flip changes, found as
-// in CScoreAfterFlipBits; the zero counts compared kLanes entries at a time.
-VELTU_TARGET_CLONES std::int32_t CheckerboardsAfterFlipBits(
+// in CScoreChangeOfFlipBits; the zero counts compared kLanes entries at a
+// time. Returns the change of the count and leaves t.Value to the caller.
+VELTU_TARGET_CLONES std::int32_t CheckerboardsChangeOfFlipBits(
     CheckerboardsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
-    std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+    std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) noexcept {
   std::int32_t* row1 = t.SharedSites.Row(r1);
   std::int32_t* row2 = t.SharedSites.Row(r2);
   Lanes zeros = {};  // -1 for each zero entry made, +1 for each one ended
@@ -559,8 +570,15 @@ VELTU_TARGET_CLONES std::int32_t CheckerboardsAfterFlipBits(
         row2[j] = new2;
       });
   // At most 2N entries change, so the lanes add up exactly in 32 bits.
-  delta -= static_cast<std::int32_t>(SumOfLanes(zeros));
-  t.Value = CheckedAdd(t.Value, delta);
+  return delta - static_cast<std::int32_t>(SumOfLanes(zeros));
+}
+
+std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
+                                        const detail::MatrixBits& bits, std::int32_t n,
+                                        std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                                        std::int32_t c2) {
+  t.Value =
+      CheckedAdd(t.Value, CheckerboardsChangeOfFlipBits(t, m, bits, n, r1, r2, c1, c2));
   return t.Value;
 }
 
@@ -689,7 +707,7 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
 // zero, which the walk over the changed sites finds from the new distances.
 VELTU_TARGET_CLONES std::int32_t CombinationsAfterFlipBits(
     CombinationsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
-    std::int32_t c, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+    std::int32_t c, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) noexcept {
   Int32Table& d = t.ColumnDistances;
   std::int32_t* toC1 = d.Row(c1) + 1;  // toC1[k] = D(c1, k + 1)
   std::int32_t* toC2 = d.Row(c2) + 1;

@@ -5,6 +5,14 @@
 // one is picked when the program loads; `flatten` compiles what it calls into
 // each copy. A build with VELTU_SINGLE_TARGET defined runs the baseline code
 // alone, for checking it.
+//
+// A clone computes and never raises: declare every one `noexcept`. GCC takes
+// a call through a clones' dispatcher to throw nothing, so an error raised
+// inside a clone skips its callers' handlers, and with link-time optimisation
+// ends the program. With `noexcept`, such a throw ends the program in every
+// build, where a test sees it at once. The clone returns what it found (a
+// change of a statistic, a pass that ends the reduction) and its ordinary
+// caller checks that and raises.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(VELTU_SINGLE_TARGET)
 #define VELTU_TARGET_CLONES \
   __attribute__((flatten, target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))

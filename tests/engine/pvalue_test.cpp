@@ -284,6 +284,34 @@ TEST(PValue, RefusesMatricesTooSmallForTheChain) {
             kErrSubscriptOutOfRange);
 }
 
+// A C-Score near the 32-bit limit, on a half-filled 512 x 513 matrix: the
+// observed matrix and the chain's start matrix lie a few thousand below it,
+// inside the margin where each flip's update goes step by step, and a flip
+// of the chain passes it. The overflow must come back as the engine's error
+// in every build, link-time optimised ones included (the kernels built for
+// several targets may not raise), with the stream where the failing step
+// left it.
+TEST(PValue, ChainPassingTheLimitRaisesOverflow) {
+  constexpr std::int32_t kMax = 2147483647;
+  UniformGenerator fill;
+  fill.Reset(88);
+  PresenceAbsenceMatrix m(512, 513);
+  for (std::int32_t i = 1; i <= 512; ++i)
+    for (std::int32_t k = 1; k <= 513; ++k) m(i, k) = fill.Next() < 0.5f ? 1 : 0;
+  UniformGenerator g;
+  g.Reset(3);
+  StatisticState state;
+  // Neither computation from scratch overflows: the error is the chain's.
+  EXPECT_EQ(Statistic(state, kCScore, m, 512, 513, kFromScratch, 0, 0, 0, 0), kMax - 7292);
+  UniformGenerator startStream = g;
+  const PresenceAbsenceMatrix start =
+      RandomBinaryMatrix(startStream, RowSumsOf(m), ColSumsOf(m), 512, 513);
+  EXPECT_EQ(Statistic(state, kCScore, start, 512, 513, kFromScratch, 0, 0, 0, 0), kMax - 5753);
+
+  EXPECT_EQ(reference::ErrorOf([&] { PValue(state, g, m, kCScore, 20000); }), kErrOverflow);
+  EXPECT_EQ(g.Next(), 0.130741954f);
+}
+
 // The chain's stationary law is uniform over the matrices with the observed
 // totals. On small classes, enumerated in full, the visit counts of a long
 // thinned chain pass a chi-square test at the 0.1% level.
