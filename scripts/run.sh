@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The program and its help alone: the tests and benchmarks are test.sh's.
+bash scripts/build.sh veltu
 exe="${BUILD_DIR:-build}/bin/veltu"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Veltu is a desktop program and no display was found (DISPLAY is not set)." >&2
