@@ -52,8 +52,7 @@ void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owne
     if (r > 0 && c > 0 && snapshot.sValue(r, c) != QLatin1String("1")) {
       ShowError(messages, owner,
                 "Error 05: Presence-absence matrix contains a non-binary entry in cell " +
-                    QString::number(r) + "," + QString::number(std::int64_t{c} - 1) +
-                    ".  Aborting analysis.");
+                    QString::number(r) + "," + QString::number(c) + ".  Aborting analysis.");
       RaiseError(kErrValidation);
     }
   }

@@ -17,7 +17,8 @@ class frmMain;
 
 // Trims every stored cell of the snapshot in place, header cells included. The
 // first data cell (row and column 1 or more) in key order whose text is not
-// "1" is reported as "Error 05" and raises the validation error.
+// "1" is reported as "Error 05", naming its species and site numbers, and
+// raises the validation error.
 void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner);
 
 // Refuses a matrix the swap chain cannot work on: fewer than two species or

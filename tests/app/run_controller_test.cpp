@@ -47,19 +47,19 @@ TEST(ValidateMatrix, Cells) {
   };
   const Case cases[] = {
       {"one with blanks around it passes", {{1, 1, " 1 "}, {2, 2, "1"}}, nullptr},
-      {"zero with blanks around it", {{3, 5, " 0 "}}, "3,4"},
-      {"empty text", {{1, 1, ""}}, "1,0"},
-      {"a decimal one", {{2, 3, "1.0"}}, "2,2"},
-      {"a letter", {{4, 1, "x"}}, "4,0"},
-      {"a tab is not a blank", {{1, 2, "1\t"}}, "1,1"},
+      {"zero with blanks around it", {{3, 5, " 0 "}}, "3,5"},
+      {"empty text", {{1, 1, ""}}, "1,1"},
+      {"a decimal one", {{2, 3, "1.0"}}, "2,3"},
+      {"a letter", {{4, 1, "x"}}, "4,1"},
+      {"a tab is not a blank", {{1, 2, "1\t"}}, "1,2"},
       {"headers may hold anything",
        {{0, 0, "  "}, {0, 3, "0"}, {2, 0, " 0 "}, {0, 1, "x"}, {5, 0, "1.0"}},
        nullptr},
       {"only absent data cells", {{0, 0, "Species"}, {1, 0, "Sp1"}, {0, 1, "Site1"}}, nullptr},
-      {"first offending cell in key order", {{5, 5, "x"}, {2, 2, "y"}}, "5,4"},
+      {"first offending cell in key order", {{5, 5, "x"}, {2, 2, "y"}}, "5,5"},
       {"a rewritten cell moves to the end of the keys",
        {{2, 2, "y"}, {5, 5, "x"}, {2, 2, "y"}},
-       "5,4"},
+       "5,5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -548,7 +548,7 @@ TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {
   main->cmdRun->click();
   EXPECT_EQ(messages.Texts(),
             QStringList{"Error 05: Presence-absence matrix contains a non-binary entry in cell "
-                        "3,4.  Aborting analysis."});
+                        "3,5.  Aborting analysis."});
   EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
   EXPECT_FALSE(progressShown);
   ExpectBackAtTheMainWindow();
