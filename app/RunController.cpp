@@ -15,7 +15,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace veltu {
@@ -26,6 +28,15 @@ constexpr std::int32_t kDefaultMatricesPerDistribution = 100;
 constexpr std::int32_t kDefaultTestIterations = 10000;
 // The swap chain needs two species and two sites to find a checkerboard.
 constexpr std::int32_t kMinimumDimension = 2;
+
+const QString kOverflowMessage = QStringLiteral(
+    "Error 16: A number in this analysis passed 2147483647, the largest whole number Veltu can "
+    "hold.  The statistic of a large matrix can do this: choose another statistic or a smaller "
+    "matrix.  So can a very large Number per Distribution: choose a smaller one under Advanced "
+    "Options.  Aborting analysis.");
+const QString kOutOfMemoryMessage = QStringLiteral(
+    "Error 17: There is not enough memory for this analysis.  Choose a smaller matrix, or close "
+    "other programs and try again.  Aborting analysis.");
 
 void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
   messages.Show(owner, text, "Veltu Error", MessageBoxes::Buttons::Ok);
@@ -52,8 +63,7 @@ void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owne
     if (r > 0 && c > 0 && snapshot.sValue(r, c) != QLatin1String("1")) {
       ShowError(messages, owner,
                 "Error 05: Presence-absence matrix contains a non-binary entry in cell " +
-                    QString::number(r) + "," + QString::number(std::int64_t{c} - 1) +
-                    ".  Aborting analysis.");
+                    QString::number(r) + "," + QString::number(c) + ".  Aborting analysis.");
       RaiseError(kErrValidation);
     }
   }
@@ -89,6 +99,44 @@ void SetRunVariables(RunSettings& settings, const QString& rowsText, const QStri
   }
   if (settings.TestIterations == 0) settings.TestIterations = kDefaultTestIterations;
   settings.StatisticCode = ToByte(static_cast<double>(statisticIndex) + 1.0);
+}
+
+RunFailure RunFailureOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const VeltuError& e) {
+    return {e.Number(), QString::fromStdString(e.what())};
+  } catch (const std::bad_alloc&) {
+    return {kErrOutOfMemory,
+            QString::fromStdString(VeltuError::DefaultDescription(kErrOutOfMemory))};
+  } catch (const std::exception& e) {
+    return {0, QString::fromLocal8Bit(e.what())};
+  } catch (...) {
+    return {};
+  }
+}
+
+std::optional<QString> RunFailureMessage(const RunFailure& failure) {
+  switch (failure.Number) {
+    case kErrCancel:
+    case kErrValidation:  // Error 05 and Error 15 have been shown already
+      return std::nullopt;
+    case kErrOverflow:
+      return kOverflowMessage;
+    case kErrOutOfMemory:
+      return kOutOfMemoryMessage;
+    default:
+      break;
+  }
+  // Number and description, so that the failure can be reported as it was.
+  QString detail = failure.Description;
+  if (failure.Number != 0) {
+    detail = "error number " + QString::number(failure.Number) +
+             (detail.isEmpty() ? QString() : ": " + detail);
+  }
+  return "Error 18: The analysis stopped on an unexpected error" +
+         (detail.isEmpty() ? QString() : " (" + detail + ")") +
+         ".  Please report it with the matrix and the options you used.  Aborting analysis.";
 }
 
 namespace {
@@ -160,8 +208,16 @@ void RunFromMainWindow(frmMain& main) {
                   &main);
     main.unsetCursor();
   } catch (...) {
-    // Cancel and every other failure end the Run here, without results and
-    // without a message of their own.
+    // Cancel and every other failure end the Run here, without results. The
+    // message, if any, shows over the progress window while it is still up.
+    if (const auto text = RunFailureMessage(RunFailureOf(std::current_exception()))) {
+      QWidget* owner = progress ? static_cast<QWidget*>(progress.get()) : &main;
+      // Out of memory, even the message may fail; the Run still ends below.
+      try {
+        ShowError(platform.Messages, owner, *text);
+      } catch (...) {
+      }
+    }
     progress.reset();
     main.unsetCursor();
     main.show();

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 
 class QWidget;
 
@@ -17,7 +19,8 @@ class frmMain;
 
 // Trims every stored cell of the snapshot in place, header cells included. The
 // first data cell (row and column 1 or more) in key order whose text is not
-// "1" is reported as "Error 05" and raises the validation error.
+// "1" is reported as "Error 05", naming its species and site numbers, and
+// raises the validation error.
 void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner);
 
 // Refuses a matrix the swap chain cannot work on: fewer than two species or
@@ -37,8 +40,26 @@ PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot);
 void SetRunVariables(RunSettings& settings, const QString& rowsText, const QString& colsText,
                      int statisticIndex);
 
+// What ended a failed Run: the system's error number (0 for a failure that
+// has none) and its description.
+struct RunFailure {
+  std::int64_t Number = 0;
+  QString Description;
+};
+
+// The failure that an exception caught at the end of a Run stands for: a
+// VeltuError as it is, running out of memory as the out-of-memory error, any
+// other exception as number 0 with its own text. error must not be null.
+RunFailure RunFailureOf(std::exception_ptr error);
+
+// The "Veltu Error" message that a Run ending on this failure shows, or
+// nothing: Cancel, and the refusals that have shown their own message, end
+// the Run silently.
+std::optional<QString> RunFailureMessage(const RunFailure& failure);
+
 // The road of one Run, from the click on "Run" to the results window. Any
-// failure, Cancel included, brings the main window back without results.
+// failure, Cancel included, brings the main window back without results;
+// every failure but Cancel and the refusals is first told in a message.
 void RunFromMainWindow(frmMain& main);
 
 }  // namespace veltu

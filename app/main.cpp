@@ -1,5 +1,6 @@
 #include "ProgramState.h"
 #include "frmMain.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/HelpWindowViewer.h"
 #include "platform/QtPlatform.h"
 
@@ -7,6 +8,7 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+  veltu::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   app.setWindowIcon(QIcon(QStringLiteral(":/pictures/veltu_icon.png")));
   // The program ends when its last visible window is closed; an options

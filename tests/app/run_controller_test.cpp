@@ -11,6 +11,9 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -47,19 +50,19 @@ TEST(ValidateMatrix, Cells) {
   };
   const Case cases[] = {
       {"one with blanks around it passes", {{1, 1, " 1 "}, {2, 2, "1"}}, nullptr},
-      {"zero with blanks around it", {{3, 5, " 0 "}}, "3,4"},
-      {"empty text", {{1, 1, ""}}, "1,0"},
-      {"a decimal one", {{2, 3, "1.0"}}, "2,2"},
-      {"a letter", {{4, 1, "x"}}, "4,0"},
-      {"a tab is not a blank", {{1, 2, "1\t"}}, "1,1"},
+      {"zero with blanks around it", {{3, 5, " 0 "}}, "3,5"},
+      {"empty text", {{1, 1, ""}}, "1,1"},
+      {"a decimal one", {{2, 3, "1.0"}}, "2,3"},
+      {"a letter", {{4, 1, "x"}}, "4,1"},
+      {"a tab is not a blank", {{1, 2, "1\t"}}, "1,2"},
       {"headers may hold anything",
        {{0, 0, "  "}, {0, 3, "0"}, {2, 0, " 0 "}, {0, 1, "x"}, {5, 0, "1.0"}},
        nullptr},
       {"only absent data cells", {{0, 0, "Species"}, {1, 0, "Sp1"}, {0, 1, "Site1"}}, nullptr},
-      {"first offending cell in key order", {{5, 5, "x"}, {2, 2, "y"}}, "5,4"},
+      {"first offending cell in key order", {{5, 5, "x"}, {2, 2, "y"}}, "5,5"},
       {"a rewritten cell moves to the end of the keys",
        {{2, 2, "y"}, {5, 5, "x"}, {2, 2, "y"}},
-       "5,4"},
+       "5,5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,6 +270,79 @@ TEST(CheckRunDimensions, RefusesFewerThanTwoSpeciesOrSites) {
   }
 }
 
+const QString kError16 =
+    "Error 16: A number in this analysis passed 2147483647, the largest whole number Veltu can "
+    "hold.  The statistic of a large matrix can do this: choose another statistic or a smaller "
+    "matrix.  So can a very large Number per Distribution: choose a smaller one under Advanced "
+    "Options.  Aborting analysis.";
+const QString kError17 =
+    "Error 17: There is not enough memory for this analysis.  Choose a smaller matrix, or close "
+    "other programs and try again.  Aborting analysis.";
+
+TEST(RunFailureMessage, SaysWhyExceptForCancelAndTheRefusals) {
+  struct Case {
+    const char* name;
+    std::int64_t number;
+    const char* description;
+    std::optional<QString> message;
+  };
+  const Case cases[] = {
+      {"cancel is silent", kErrCancel, "Cancelled", std::nullopt},
+      {"Error 05 and Error 15 have shown their own message", kErrValidation, "Invalid matrix",
+       std::nullopt},
+      {"overflow", kErrOverflow, "Overflow", kError16},
+      {"out of memory", kErrOutOfMemory, "Out of memory", kError17},
+      {"another engine error gives its number and description", kErrSubscriptOutOfRange,
+       "Subscript out of range",
+       "Error 18: The analysis stopped on an unexpected error (error number 9: Subscript out of "
+       "range).  Please report it with the matrix and the options you used.  Aborting analysis."},
+      {"a number without description", kErrTypeMismatch, "",
+       "Error 18: The analysis stopped on an unexpected error (error number 13).  Please report it "
+       "with the matrix and the options you used.  Aborting analysis."},
+      {"a failure without number", 0, "vector::_M_range_check",
+       "Error 18: The analysis stopped on an unexpected error (vector::_M_range_check).  Please "
+       "report it with the matrix and the options you used.  Aborting analysis."},
+      {"nothing known", 0, "",
+       "Error 18: The analysis stopped on an unexpected error.  Please report it with the matrix "
+       "and the options you used.  Aborting analysis."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QString> message = RunFailureMessage({c.number, c.description});
+    ASSERT_EQ(message.has_value(), c.message.has_value());
+    if (message) {
+      EXPECT_EQ(message->toStdString(), c.message->toStdString());
+    }
+  }
+}
+
+TEST(RunFailureOf, TakesTheNumberAndDescriptionOfWhatWasRaised) {
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    std::int64_t number;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"the engine's overflow", std::make_exception_ptr(VeltuError(kErrOverflow)), kErrOverflow,
+       "Overflow"},
+      {"an error with its own description",
+       std::make_exception_ptr(VeltuError(kErrSubscriptOutOfRange, "Row 0")),
+       kErrSubscriptOutOfRange, "Row 0"},
+      {"a failed allocation is the out-of-memory error", std::make_exception_ptr(std::bad_alloc()),
+       kErrOutOfMemory, "Out of memory"},
+      {"another exception keeps its text", std::make_exception_ptr(std::out_of_range("at 7")), 0,
+       "at 7"},
+      {"anything else", std::make_exception_ptr(42), 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunFailure failure = RunFailureOf(c.error);
+    EXPECT_EQ(failure.Number, c.number);
+    EXPECT_EQ(failure.Description.toStdString(), c.description);
+  }
+}
+
 // A clock that lets the test act inside a chosen progress refresh: the
 // progress window reads the clock at every refresh, just before it lets
 // pending events run.
@@ -277,17 +353,6 @@ class HookClock : public Clock {
     return 36000.0;
   }
   std::function<void()> OnRead;
-};
-
-// Records, with each message, whether the main window was visible then.
-class WatchingMessageBoxes : public test::ScriptedMessageBoxes {
- public:
-  Answer Show(QWidget* owner, const QString& text, const QString& title, Buttons buttons) override {
-    MainVisible.push_back(Main != nullptr && Main->isVisible());
-    return ScriptedMessageBoxes::Show(owner, text, title, buttons);
-  }
-  QWidget* Main = nullptr;
-  std::vector<bool> MainVisible;
 };
 
 template <typename T>
@@ -307,6 +372,21 @@ std::vector<T*> Shown() {
   }
   return found;
 }
+
+// Records, with each message, whether the main window was visible then, and
+// over which shown progress window it opened, if any.
+class WatchingMessageBoxes : public test::ScriptedMessageBoxes {
+ public:
+  Answer Show(QWidget* owner, const QString& text, const QString& title, Buttons buttons) override {
+    MainVisible.push_back(Main != nullptr && Main->isVisible());
+    const auto progress = Shown<frmProgress>();
+    OverProgress.push_back(progress.size() == 1 && owner == progress[0]);
+    return ScriptedMessageBoxes::Show(owner, text, title, buttons);
+  }
+  QWidget* Main = nullptr;
+  std::vector<bool> MainVisible;
+  std::vector<bool> OverProgress;
+};
 
 class WholeRun : public ::testing::Test {
  protected:
@@ -548,7 +628,7 @@ TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {
   main->cmdRun->click();
   EXPECT_EQ(messages.Texts(),
             QStringList{"Error 05: Presence-absence matrix contains a non-binary entry in cell "
-                        "3,4.  Aborting analysis."});
+                        "3,5.  Aborting analysis."});
   EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
   EXPECT_FALSE(progressShown);
   ExpectBackAtTheMainWindow();
@@ -568,12 +648,37 @@ TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {
   ExpectBackAtTheMainWindow();
 }
 
-TEST_F(WholeRun, EngineFailureEndsTheRunSilently) {
-  // 10 x TestIterations overflows inside the engine.
-  state.Settings.TestIterations = INT_MAX / 5;
-  main->cmdRun->click();
-  EXPECT_TRUE(messages.Calls.empty());
-  ExpectBackAtTheMainWindow();
+TEST_F(WholeRun, AFailureDuringTheRunIsToldOverTheProgressWindowThenTheRunEnds) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;  // at every progress refresh, or never
+    QString message;
+  };
+  const Case cases[] = {
+      // 10 x TestIterations overflows inside the engine.
+      {"an overflow in the engine", nullptr, kError16},
+      {"out of memory", [] { throw std::bad_alloc(); }, kError17},
+      {"an unexpected error", [] { RaiseError(kErrSubscriptOutOfRange); },
+       "Error 18: The analysis stopped on an unexpected error (error number 9: Subscript out of "
+       "range).  Please report it with the matrix and the options you used.  Aborting analysis."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Calls.clear();
+    messages.MainVisible.clear();
+    messages.OverProgress.clear();
+    state.Settings.TestIterations = c.raise ? 10 : INT_MAX / 5;
+    clock.OnRead = c.raise;
+    main->cmdRun->click();
+    clock.OnRead = nullptr;
+    ASSERT_EQ(messages.Calls.size(), 1u);
+    EXPECT_EQ(messages.Calls[0].Text.toStdString(), c.message.toStdString());
+    EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(messages.Calls[0].Kind, MessageBoxes::Buttons::Ok);
+    EXPECT_EQ(messages.OverProgress, std::vector<bool>{true});
+    EXPECT_EQ(messages.MainVisible, std::vector<bool>{false});
+    ExpectBackAtTheMainWindow();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display, checks that its main window
-# appears with the grid drawn, then leaves through File > Exit and "Yes".
+# appears with the grid drawn and that it ignores SIGXFSZ, then leaves through
+# File > Exit and "Yes".
 # Usage: veltu_smoke.sh PATH_TO_VELTU
 set -euo pipefail
 exe=$(readlink -f "$1")
@@ -28,6 +29,16 @@ fail() {
 main_window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Veltu$' | head -n 1) ||
   fail "the main window did not appear"
 sleep 1
+
+# The program ignores SIGXFSZ from its start, so that a save past a file size
+# limit fails with its message instead of ending the program. Only telling
+# when this shell did not already hand it down ignored.
+xfsz_bit=$((1 << ($(kill -l XFSZ) - 1)))
+ignored() { echo $((0x$(awk '/^SigIgn:/ {print $2}' "/proc/$1/status") & xfsz_bit)); }
+if [ "$(ignored $$)" -eq 0 ]; then
+  [ "$(ignored "$pid")" -ne 0 ] || fail "the program does not ignore SIGXFSZ"
+  echo "smoke: the program ignores SIGXFSZ"
+fi
 
 # The window is laid out at its design size (678 pixels wide inside).
 width=$(xwininfo -id "$main_window" | awk '/Width:/ {print $2}')
