@@ -111,6 +111,167 @@ VELTU_WIDE_TARGET_CLONES std::uint32_t StepsSharingCells(const StepBatch& b, std
   return mask;
 }
 
+// The swap chain after its start matrix: iterations - 1 steps, each followed
+// by the count of the chain's statistic against the observed one's.
+//
+// The steps go in batches (DrawBatch). Between two batches, mState is where
+// the stream stands after the last step made. Within a batch, the steps
+// before the first flip only count; that flip is made exactly as a step at a
+// time would make it, and since it changes four cells, only the later steps
+// of the batch that share a row and a column with it can change whether they
+// are checkerboards: those are tested again. So at every moment, bit k of the
+// batch's `flipping` tells whether later step k flips on the matrix as it
+// now stands. The generator itself is brought to where the stream stands
+// before anything that may raise (an update after a flip) or yield, so that
+// a failed or cancelled chain leaves it exactly as the steps one at a time
+// would.
+//
+// The same steps one at a time are DrawSwapCells and FlipIfCheckerboard
+// (NextValue); tests/engine/pvalue_test.cpp compares PValue with them, step
+// for step, across batches and with long redraws.
+class SwapChain {
+ public:
+  SwapChain(StatisticState& statistics, UniformGenerator& generator, PresenceAbsenceMatrix& matrix,
+            std::uint8_t code, std::int32_t target, std::int32_t startStatistic)
+      : mStatistics(statistics),
+        mGenerator(generator),
+        mMatrix(matrix),
+        mCode(code),
+        mTarget(target),
+        mStatistic(startStatistic),
+        mAhead(generator),
+        mState(generator.State()),
+        mCells(&matrix(1, 1)),
+        mStride(static_cast<std::size_t>(matrix.Cols())) {
+    Count(1);
+  }
+
+  // Makes `steps` steps, yielding to progress between slices of kWorkSlice.
+  void Run(std::int64_t steps, RunProgress* progress) {
+    // Bit sets of the chain matrix let each update visit only what a flip
+    // changes. Without room for them the updates walk every species or site.
+    if (steps > 0) {
+      try {
+        mBits.emplace(mMatrix, detail::BitsLayoutFor(mCode));
+      } catch (const VeltuError&) {
+      }
+    }
+    detail::ForEachSlice(
+        steps, kWorkSlice, [&](std::int32_t slice) { MakeSteps(slice); },
+        [&] {
+          mGenerator.SetState(mState);
+          YieldBetweenSlices(progress);
+        });
+    mGenerator.SetState(mState);
+  }
+
+  std::int32_t StatisticsBelowTarget() const { return mBelowTarget; }
+  std::int32_t StatisticsAtTarget() const { return mAtTarget; }
+
+ private:
+  void MakeSteps(std::int32_t steps) {
+    while (steps > 0) {
+      DrawBatch(mAhead, mState, mCells, mMatrix.Rows(), mMatrix.Cols(), std::min(steps, kStepBatch),
+                mBatch);
+      if (mBatch.steps == 0) {
+        MakeLoneStep();
+        --steps;
+      } else {
+        MakeBatch();
+        steps -= mBatch.steps;
+      }
+    }
+  }
+
+  // A step whose redraws outrun a batch's draws, drawn as written.
+  void MakeLoneStep() {
+    mGenerator.SetState(mState);
+    const detail::SwapCells step =
+        detail::DrawSwapCells(mGenerator, mMatrix.Rows(), mMatrix.Cols());
+    if (detail::FlipIfCheckerboard(mMatrix, step))
+      UpdateAfterFlip(step.r1, step.r2, step.c1, step.c2);
+    Count(1);
+    mState = mGenerator.State();
+  }
+
+  // The batch's steps in order: those that flip, as `flipping` has them at
+  // the moment, are made; every step is counted.
+  void MakeBatch() {
+    const StepBatch& b = mBatch;
+    std::uint32_t flipping = b.flipping;
+    int stepsCounted = 0;
+    while (flipping != 0) {
+      const int j = __builtin_ctz(flipping);
+      Count(j - stepsCounted);
+      stepsCounted = j;
+      FlipCells(j);
+      mGenerator.SetState(mAhead.From(mState, b.drawsAfter[j]));
+      UpdateAfterFlip(
+          static_cast<std::int32_t>(b.r1[j]) + 1, static_cast<std::int32_t>(b.r2[j]) + 1,
+          static_cast<std::int32_t>(b.c1[j]) + 1, static_cast<std::int32_t>(b.c2[j]) + 1);
+      const std::uint32_t later = StepsAfter(j, b.steps);
+      flipping &= later;
+      std::uint32_t retest = StepsSharingCells(b, b.r1[j], b.r2[j], b.c1[j], b.c2[j]) & later;
+      for (; retest != 0; retest &= retest - 1) {
+        const int k = __builtin_ctz(retest);
+        flipping =
+            (flipping & ~(std::uint32_t{1} << k)) | (IsCheckerboard(mCells, mStride, b, k) << k);
+      }
+    }
+    Count(b.steps - stepsCounted);
+    mState = mAhead.From(mState, b.drawsAfter[b.steps - 1]);
+  }
+
+  // The bits of a batch of `steps` steps that stand after step j.
+  static std::uint32_t StepsAfter(int j, int steps) {
+    return static_cast<std::uint32_t>((~std::uint64_t{0} << (j + 1)) &
+                                      ~(~std::uint64_t{0} << steps));
+  }
+
+  // Flips the four cells of the batch's step j.
+  void FlipCells(int j) {
+    const StepBatch& b = mBatch;
+    mCells[b.r1[j] * mStride + b.c1[j]] ^= 1;
+    mCells[b.r1[j] * mStride + b.c2[j]] ^= 1;
+    mCells[b.r2[j] * mStride + b.c1[j]] ^= 1;
+    mCells[b.r2[j] * mStride + b.c2[j]] ^= 1;
+  }
+
+  // After a flip at rows r1, r2 and columns c1, c2 (one-based).
+  void UpdateAfterFlip(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+    const std::int32_t rows = mMatrix.Rows();
+    const std::int32_t cols = mMatrix.Cols();
+    if (mBits) {
+      mBits->Flip(r1, r2, c1, c2);
+      mStatistic =
+          detail::UpdateAfterFlip(mStatistics, mCode, mMatrix, *mBits, rows, cols, r1, r2, c1, c2);
+    } else {
+      mStatistic = detail::UpdateAfterFlip(mStatistics, mCode, mMatrix, rows, cols, r1, r2, c1, c2);
+    }
+  }
+
+  // `steps` statistics equal to the current one.
+  void Count(std::int32_t steps) {
+    mBelowTarget += mStatistic < mTarget ? steps : 0;
+    mAtTarget += mStatistic == mTarget ? steps : 0;
+  }
+
+  StatisticState& mStatistics;
+  UniformGenerator& mGenerator;
+  PresenceAbsenceMatrix& mMatrix;
+  const std::uint8_t mCode;
+  const std::int32_t mTarget;
+  std::int32_t mStatistic;
+  std::int32_t mBelowTarget = 0;
+  std::int32_t mAtTarget = 0;
+  std::optional<detail::MatrixBits> mBits;
+  const StepsAhead mAhead;
+  std::uint64_t mState;
+  std::uint8_t* const mCells;
+  const std::size_t mStride;
+  StepBatch mBatch{};
+};
+
 }  // namespace
 
 PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
@@ -127,125 +288,26 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
   if (iterations < 1) RaiseError(kErrInvalidCall);
   if (iterations >= 2 && (rows < 2 || cols < 2)) RaiseError(kErrInvalidCall);
 
-  PresenceAbsenceMatrix chain =
+  PresenceAbsenceMatrix matrix =
       RandomBinaryMatrix(generator, RowSumsOf(observed), ColSumsOf(observed), rows, cols, progress);
 
   // The observed matrix first, the chain matrix second: the tables then
   // belong to the chain when it starts, which lets the steps skip the checks.
   const std::int32_t target =
       Statistic(statistics, code, observed, rows, cols, kFromScratch, 0, 0, 0, 0);
-  std::int32_t s = Statistic(statistics, code, chain, rows, cols, kFromScratch, 0, 0, 0, 0);
-  std::int32_t less = s < target ? 1 : 0;
-  std::int32_t equal = s == target ? 1 : 0;
-  // Bit sets of the chain matrix let each update visit only what a flip
-  // changes. Without room for them the updates walk every species or site.
-  std::optional<detail::MatrixBits> bits;
-  if (iterations >= 2) {
-    try {
-      bits.emplace(chain, detail::BitsLayoutFor(code));
-    } catch (const VeltuError&) {
-    }
-  }
-  // The chain draws from a local copy of the generator, whose state is put
-  // back when the chain ends, also by an error. Between the batches the
-  // stream's state is `state`; the copy is brought up to date before
-  // anything that may raise or yield.
-  UniformGenerator local = generator;
-  // After a flip at rows r1, r2 and columns c1, c2 (one-based).
-  auto updateAfterFlip = [&](std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
-    if (bits) {
-      bits->Flip(r1, r2, c1, c2);
-      s = detail::UpdateAfterFlip(statistics, code, chain, *bits, rows, cols, r1, r2, c1, c2);
-    } else {
-      s = detail::UpdateAfterFlip(statistics, code, chain, rows, cols, r1, r2, c1, c2);
-    }
-  };
-  // n steps that leave s as it is.
-  auto count = [&](std::int32_t n) {
-    less += s < target ? n : 0;
-    equal += s == target ? n : 0;
-  };
-  try {
-    // One step after each counted statistic but the first.
-    const std::int64_t steps = static_cast<std::int64_t>(iterations) - 1;
-    if (steps > 0) {
-      const StepsAhead ahead(local);
-      std::uint64_t state = local.State();
-      std::uint8_t* cells = &chain(1, 1);
-      const auto stride = static_cast<std::size_t>(cols);
-      StepBatch batch{};
-      detail::ForEachSlice(
-          steps, kWorkSlice,
-          [&](std::int32_t n) {
-            while (n > 0) {
-              DrawBatch(ahead, state, cells, rows, cols, std::min(n, kStepBatch), batch);
-              if (batch.steps == 0) {
-                // A step whose redraws outrun the batch's draws: on its own.
-                local.SetState(state);
-                const detail::SwapCells step = detail::DrawSwapCells(local, rows, cols);
-                if (detail::FlipIfCheckerboard(chain, step))
-                  updateAfterFlip(step.r1, step.r2, step.c1, step.c2);
-                count(1);
-                state = local.State();
-                --n;
-                continue;
-              }
-              // The steps before the first flip only count; the flip is made
-              // as a step at a time would, and the later steps that share a
-              // row and a column with it are tested again.
-              std::uint32_t flipping = batch.flipping;
-              int counted = 0;
-              while (flipping != 0) {
-                const int j = __builtin_ctz(flipping);
-                count(j - counted);
-                counted = j;
-                const std::uint32_t r1 = batch.r1[j];
-                const std::uint32_t r2 = batch.r2[j];
-                const std::uint32_t c1 = batch.c1[j];
-                const std::uint32_t c2 = batch.c2[j];
-                cells[r1 * stride + c1] ^= 1;
-                cells[r1 * stride + c2] ^= 1;
-                cells[r2 * stride + c1] ^= 1;
-                cells[r2 * stride + c2] ^= 1;
-                local.SetState(ahead.From(state, batch.drawsAfter[j]));
-                updateAfterFlip(
-                    static_cast<std::int32_t>(r1) + 1, static_cast<std::int32_t>(r2) + 1,
-                    static_cast<std::int32_t>(c1) + 1, static_cast<std::int32_t>(c2) + 1);
-                // The batch's steps after step j.
-                const auto later = static_cast<std::uint32_t>((~std::uint64_t{0} << (j + 1)) &
-                                                              ~(~std::uint64_t{0} << batch.steps));
-                flipping &= later;
-                std::uint32_t touched = StepsSharingCells(batch, r1, r2, c1, c2) & later;
-                while (touched != 0) {
-                  const int k = __builtin_ctz(touched);
-                  touched &= touched - 1;
-                  flipping = (flipping & ~(std::uint32_t{1} << k)) |
-                             IsCheckerboard(cells, stride, batch, k) << k;
-                }
-              }
-              count(batch.steps - counted);
-              state = ahead.From(state, batch.drawsAfter[batch.steps - 1]);
-              n -= batch.steps;
-            }
-          },
-          [&] {
-            local.SetState(state);
-            YieldBetweenSlices(progress);
-          });
-      local.SetState(state);
-    }
-  } catch (...) {
-    generator = local;
-    throw;
-  }
-  generator = local;
+  const std::int32_t start =
+      Statistic(statistics, code, matrix, rows, cols, kFromScratch, 0, 0, 0, 0);
+  SwapChain chain(statistics, generator, matrix, code, target, start);
+  // One step after each counted statistic but the first.
+  chain.Run(static_cast<std::int64_t>(iterations) - 1, progress);
 
   const double n = static_cast<double>(iterations);
+  const auto less = static_cast<double>(chain.StatisticsBelowTarget());
+  const auto equal = static_cast<double>(chain.StatisticsAtTarget());
   // The number of combinations is small where species avoid each other, so
   // its tail is the lower one; the C-Score and the checkerboards grow.
-  const double p = code == kCombinations ? (static_cast<double>(less) + equal) / n
-                                         : (n - static_cast<double>(less)) / n;
-  return {p, static_cast<double>(less), static_cast<double>(equal)};
+  const double p = code == kCombinations ? (less + equal) / n : (n - less) / n;
+  return {p, less, equal};
 }
 
 // The rows' sets of sites must form a chain under inclusion: two rows of
