@@ -126,9 +126,9 @@ VELTU_WIDE_TARGET_CLONES std::uint32_t StepsSharingCells(const StepBatch& b, std
 // a failed or cancelled chain leaves it exactly as the steps one at a time
 // would.
 //
-// The same steps one at a time are DrawSwapCells and FlipIfCheckerboard
-// (NextValue); tests/engine/pvalue_test.cpp compares PValue with them, step
-// for step, across batches and with long redraws.
+// It must equal the chain made a step at a time as written (PValueOfChain in
+// tests/engine/run_reference.h), which tests/engine/pvalue_test.cpp checks
+// step for step, across batches and with long redraws.
 class SwapChain {
  public:
   SwapChain(StatisticState& statistics, UniformGenerator& generator, PresenceAbsenceMatrix& matrix,

@@ -46,7 +46,10 @@ void CountMembers(const PackedSets& sets, std::int32_t* out);
 
 // For every pair of sets j < i, the number of members that `rule` keeps,
 // written to out[i * stride + j] and mirrored to out[j * stride + i]; the
-// diagonal is left as it is.
+// diagonal is left as it is. With CountMembers, it must equal the tables
+// counted cell by cell from their definitions (tests/engine/
+// statistic_reference.h), which FromScratchTablesMatchTheReferenceOverShapes
+// in tests/engine/statistics_test.cpp checks around the word boundaries.
 void FillPairCounts(const PackedSets& sets, PairRule rule, std::int32_t* out, std::size_t stride);
 
 }  // namespace veltu::detail

@@ -47,18 +47,19 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
   }
 }
 
-
-// The reduction's passes in batches of kBatch, a lane each. The cells of
-// the narrow copy stay at most kNarrowCellMax, so that sums of two of them on
-// 16-bit lanes stay in range.
+// The reduction's passes in batches of kBatch, a lane each.
 constexpr int kBatch = 32;
+// The cells of the narrow copy stay at most kNarrowCellMax = 2^13 - 1. Their
+// test on 16-bit lanes, D = w11 + w22 - w12 - w21, then has every partial
+// result within 2 x 8191 = 16382 of zero, inside 16 bits with room to spare.
 constexpr std::int32_t kNarrowCellMax = 8191;
 static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
 
 // The offsets of one batch's cells: the pass in lane j works on rows r1, r2
 // and columns c1, c2, at cells w11 = (r1, c1), w22 = (r2, c2), w12 = (r1, c2)
-// and w21 = (r2, c1).
-struct BatchCells {
+// and w21 = (r2, c1), offset r x cols + c from the first (rows and columns
+// counted from 0).
+struct BatchOffsets {
   std::uint64_t w11[kBatch];
   std::uint64_t w22[kBatch];
   std::uint64_t w12[kBatch];
@@ -83,18 +84,19 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 
 // The batch's changing passes, one bit each. A pass changes cells exactly
 // when move A is made with D = w11 + w22 - w12 - w21 >= 3, or move B alone
-// with D <= -2: when A is made with D = 2, B undoes it at once, and in any
-// other pass the cells and the sum of squares stay as they were.
+// with D <= -2: after move A with D, move B sees 4 - D, so at D = 2 it undoes
+// A at once, and in any other pass the cells and the sum of squares stay as
+// they were. MakePass, the pass as written, is the yardstick.
 [[gnu::always_inline]] inline std::uint64_t ChangingPasses(const std::int16_t* cells,
-                                                           const BatchCells& at) {
+                                                           const BatchOffsets& offsets) {
   std::uint64_t changing = 0;
   for (int group = 0; group < kBatch; group += kGroup) {
     CellLanes w11, w22, w12, w21;
     for (int j = 0; j < kGroup; ++j) {
-      w11[j] = cells[at.w11[group + j]];
-      w22[j] = cells[at.w22[group + j]];
-      w12[j] = cells[at.w12[group + j]];
-      w21[j] = cells[at.w21[group + j]];
+      w11[j] = cells[offsets.w11[group + j]];
+      w22[j] = cells[offsets.w22[group + j]];
+      w12[j] = cells[offsets.w12[group + j]];
+      w21[j] = cells[offsets.w21[group + j]];
     }
     const CellLanes d = w11 + w22 - w12 - w21;
     const CellLanes changes =
@@ -104,14 +106,14 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
   return changing;
 }
 
-// One pass as written: move A, then move B on the cells A left; both
-// arithmetic rather than branches.
-[[gnu::always_inline]] inline void MakePass(std::int16_t* cells, const BatchCells& at, int j,
+// The pass in lane j as written: move A, then move B on the cells A left;
+// both arithmetic rather than branches.
+[[gnu::always_inline]] inline void MakePass(std::int16_t* cells, const BatchOffsets& offsets, int j,
                                             std::int32_t& squares) {
-  std::int32_t w11 = cells[at.w11[j]];
-  std::int32_t w22 = cells[at.w22[j]];
-  std::int32_t w12 = cells[at.w12[j]];
-  std::int32_t w21 = cells[at.w21[j]];
+  std::int32_t w11 = cells[offsets.w11[j]];
+  std::int32_t w22 = cells[offsets.w22[j]];
+  std::int32_t w12 = cells[offsets.w12[j]];
+  std::int32_t w21 = cells[offsets.w21[j]];
   const std::int32_t dA = w11 + w22 - w12 - w21;
   const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
   squares -= a * 2 * (dA - 2);
@@ -126,29 +128,34 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
   w22 += b;
   w12 -= b;
   w21 -= b;
-  cells[at.w11[j]] = static_cast<std::int16_t>(w11);
-  cells[at.w22[j]] = static_cast<std::int16_t>(w22);
-  cells[at.w12[j]] = static_cast<std::int16_t>(w12);
-  cells[at.w21[j]] = static_cast<std::int16_t>(w21);
+  cells[offsets.w11[j]] = static_cast<std::int16_t>(w11);
+  cells[offsets.w22[j]] = static_cast<std::int16_t>(w22);
+  cells[offsets.w12[j]] = static_cast<std::int16_t>(w12);
+  cells[offsets.w21[j]] = static_cast<std::int16_t>(w21);
 }
 
 // One slice of the reduction's passes on 16-bit cells (row by row, stride
 // cols) whose row and column totals keep every sum below far from the
 // limits, so nothing is checked: kWorkSlice / kBatch batches, the first of
-// them firstLanes passes long, the others kBatch. Returns true when a pass
-// has ended the reduction; state is then where the stream stands after that
-// pass, and otherwise after the slice.
+// them firstLanes passes long, the others kBatch. `squares` is the cells'
+// sum of squares, which the reduction brings down to their sum; `state` is
+// where the stream stands. Returns true when a pass has ended the reduction;
+// state is then where the stream stands after that pass, and otherwise after
+// the slice.
 //
 // A pass's four draws and so its cells depend only on where the stream
 // stands, never on the cells, so one batch's 4 x kBatch states come from its
 // first state at once (StepsAhead), lane by lane, and so do the cells they
 // pick. Most passes change nothing; those that do are made one at a time in
 // order, and after each only the later passes of the batch are looked at
-// again, on the cells as they now are.
+// again, on the cells as they now are. It must equal the passes made one at
+// a time as written (ReduceToBinary in tests/engine/run_reference.h), which
+// tests/engine/random_binary_matrix_test.cpp checks with the stream started
+// at every offset of a batch.
 VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cells,
-                                      std::int32_t rows, std::int32_t cols, std::int32_t sum,
-                                      std::int32_t& squares, std::uint64_t& state,
-                                      int firstLanes) noexcept {
+                                          std::int32_t rows, std::int32_t cols, std::int32_t sum,
+                                          std::int32_t& squares, std::uint64_t& state,
+                                          int firstLanes) noexcept {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
   std::uint64_t mul[4][kBatch];
   std::uint64_t add[4][kBatch];
@@ -162,50 +169,53 @@ VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t*
   const auto r2Range = static_cast<std::uint64_t>(rows);
   const auto c1Range = static_cast<std::uint64_t>(cols - 1);
   const auto c2Range = static_cast<std::uint64_t>(cols);
-  std::uint64_t s = state;
-  std::int32_t left = squares;
+  std::uint64_t batchState = state;  // where the stream stands before the batch
+  std::int32_t sumOfSquares = squares;
   int lanes = firstLanes;
-  BatchCells at;
+  BatchOffsets offsets;
   for (std::int32_t batch = 0; batch < kWorkSlice / kBatch; ++batch) {
     for (int j = 0; j < kBatch; ++j) {
       // Zero-based rows and columns; the second of each pair skips the first.
       const std::uint64_t r1 =
-          UniformGenerator::ZeroBasedIndexAt(mul[0][j] * s + add[0][j], r1Range);
-      std::uint64_t r2 = UniformGenerator::ZeroBasedIndexAt(mul[1][j] * s + add[1][j], r2Range);
+          UniformGenerator::ZeroBasedIndexAt(mul[0][j] * batchState + add[0][j], r1Range);
+      std::uint64_t r2 =
+          UniformGenerator::ZeroBasedIndexAt(mul[1][j] * batchState + add[1][j], r2Range);
       const std::uint64_t c1 =
-          UniformGenerator::ZeroBasedIndexAt(mul[2][j] * s + add[2][j], c1Range);
-      std::uint64_t c2 = UniformGenerator::ZeroBasedIndexAt(mul[3][j] * s + add[3][j], c2Range);
+          UniformGenerator::ZeroBasedIndexAt(mul[2][j] * batchState + add[2][j], c1Range);
+      std::uint64_t c2 =
+          UniformGenerator::ZeroBasedIndexAt(mul[3][j] * batchState + add[3][j], c2Range);
       r2 += static_cast<std::uint64_t>(r2 == r1);
       c2 += static_cast<std::uint64_t>(c2 == c1);
-      at.w11[j] = r1 * stride + c1;
-      at.w22[j] = r2 * stride + c2;
-      at.w12[j] = r1 * stride + c2;
-      at.w21[j] = r2 * stride + c1;
+      offsets.w11[j] = r1 * stride + c1;
+      offsets.w22[j] = r2 * stride + c2;
+      offsets.w12[j] = r1 * stride + c2;
+      offsets.w21[j] = r2 * stride + c1;
     }
     const std::uint64_t live = ~std::uint64_t{0} >> (64 - lanes);
-    std::uint64_t changing = ChangingPasses(cells, at) & live;
+    std::uint64_t changing = ChangingPasses(cells, offsets) & live;
     while (changing != 0) {
       const int j = __builtin_ctzll(changing);
-      MakePass(cells, at, j, left);
-      if (left == sum) {
-        squares = left;
-        state = ahead.From(s, 4 * (j + 1));
+      MakePass(cells, offsets, j, sumOfSquares);
+      if (sumOfSquares == sum) {
+        squares = sumOfSquares;
+        state = ahead.From(batchState, 4 * (j + 1));
         return true;
       }
-      changing = ChangingPasses(cells, at) & live & (~std::uint64_t{1} << j);
+      changing = ChangingPasses(cells, offsets) & live & (~std::uint64_t{1} << j);
     }
-    s = ahead.From(s, 4 * lanes);
+    batchState = ahead.From(batchState, 4 * lanes);
     lanes = kBatch;
   }
-  squares = left;
-  state = s;
+  squares = sumOfSquares;
+  state = batchState;
   return false;
 }
 
 // The reduction on 16-bit cells, a slice at a time, yielding between slices
-// with the generator where the stream stands. The first batch is one pass
-// short, so that the yields come exactly where they would one pass at a
-// time: before pass kWorkSlice, then every kWorkSlice passes.
+// with the generator where the stream stands. The checked loop yields before
+// its pass number kWorkSlice, then every kWorkSlice passes: its first slice
+// is one pass short. So is the first batch here (kBatch - 1 lanes), which
+// puts every yield exactly where the checked loop has it.
 void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t rows,
                   std::int32_t cols, std::int32_t sum, std::int32_t squares,
                   RunProgress* progress) {
@@ -309,7 +319,11 @@ namespace {
 // dependent reads. Larger pools keep UnitPool's logarithmic operations.
 constexpr std::int32_t kSmallPool = 1024;
 
-// The placement with plain-array pools: the same picks, draws and order.
+// The placement with plain-array pools: the same picks, draws and order as
+// with UnitPool. Both must equal the placement as written (PlaceUnits in
+// tests/engine/run_reference.h); MeetsTheTotalsAndDrawsAsDocumented in
+// tests/engine/random_binary_matrix_test.cpp compares them, on either side of
+// the pools' size.
 void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
                          const RowSums& rowTotals, const ColSums& colTotals,
                          std::int32_t grandTotal, RunProgress* progress) {

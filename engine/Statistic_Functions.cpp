@@ -113,15 +113,21 @@ VELTU_LANE_HELPER std::int64_t SumOfLanes(Lanes v) {
 // `minus`, but skip1 and skip2, are the entries that a flip changes: by +1
 // in the first row of a pair and -1 in the second where the member is in
 // `plus`, the reverse where it is in `minus`. Walks them a word of 64 members
-// at a time: block(j, plusLanes, minusLanes) for each run of kLanes members from
-// j that lies wholly below `members` and holds a changed one, with the lanes
-// from ExpandBits; lane(j, s) with s = +1 or -1 for each changed member past
-// the last whole run; and then, for the word, changed(j, s) for each of its
-// changed members, after their blocks.
-template <typename Block, typename Lane, typename Changed>
+// at a time; in each word that holds a changed member it calls
+// - eightAtOnce(j, up, down) for each run of kLanes members from j that lies
+//   wholly below `members` and holds a changed one, with the lanes of the
+//   members in `plus` and in `minus` from ExpandBits;
+// - oneAtATime(j, s), s = +1 or -1, for each changed member past the last
+//   whole run (the tail of the last word);
+// - then afterWord(j, s) for each changed member of the word, whose entries
+//   the two calls above have by then brought up to date.
+// The first two change the pair's two rows; afterWord writes elsewhere only
+// (mirror entries and counts in the other rows, the skipped members being
+// the pair's own), so it cannot disturb what a later word reads.
+template <typename EightAtOnce, typename OneAtATime, typename AfterWord>
 void ForEachChanged(const std::uint64_t* plus, const std::uint64_t* minus, std::size_t words,
-                    std::size_t members, std::size_t skip1, std::size_t skip2, Block&& block,
-                    Lane&& lane, Changed&& changed) {
+                    std::size_t members, std::size_t skip1, std::size_t skip2,
+                    EightAtOnce&& eightAtOnce, OneAtATime&& oneAtATime, AfterWord&& afterWord) {
   const std::size_t wholeRuns = members / kLanes * kLanes;
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t skipped = (w == skip1 >> 6 ? std::uint64_t{1} << (skip1 & 63) : 0) |
@@ -133,19 +139,19 @@ void ForEachChanged(const std::uint64_t* plus, const std::uint64_t* minus, std::
     std::size_t run = 0;
     for (; run < 64 && base + run + kLanes <= wholeRuns; run += kLanes)
       if (((up | down) >> run & 0xFF) != 0)
-        block(base + run, ExpandBits(up >> run), ExpandBits(down >> run));
+        eightAtOnce(base + run, ExpandBits(up >> run), ExpandBits(down >> run));
     if (run < 64) {
-      const std::uint64_t rest = ~std::uint64_t{0} << run;
-      for (std::uint64_t set = (up | down) & rest; set != 0; set &= set - 1) {
+      const std::uint64_t tail = ~std::uint64_t{0} << run;
+      for (std::uint64_t set = (up | down) & tail; set != 0; set &= set - 1) {
         const int bit = std::countr_zero(set);
-        lane(base + static_cast<std::size_t>(bit),
-             static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
+        oneAtATime(base + static_cast<std::size_t>(bit),
+                   static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
       }
     }
     for (std::uint64_t set = up | down; set != 0; set &= set - 1) {
       const int bit = std::countr_zero(set);
-      changed(base + static_cast<std::size_t>(bit),
-              static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
+      afterWord(base + static_cast<std::size_t>(bit),
+                static_cast<std::int32_t>((up >> bit) & 1) * 2 - 1);
     }
   }
 }
@@ -154,13 +160,14 @@ void ForEachChanged(const std::uint64_t* plus, const std::uint64_t* minus, std::
 // r1, r2 and columns c1, c2 changes, found in the column bit sets: a species
 // at the site that r1 gained (and not at the other) gains a shared site with
 // r1 and loses one with r2, a species at the other site the reverse. Walks
-// them as ForEachChanged does with `block` and `lane` on rows r1 and r2, then
-// copies each changed entry to its mirror, S(i, r1) and S(i, r2).
-template <typename Block, typename Lane>
+// them as ForEachChanged does with `eightAtOnce` and `oneAtATime` on rows r1
+// and r2, and after each word copies its changed entries to their mirrors,
+// S(i, r1) and S(i, r2), in rows other than r1 and r2.
+template <typename EightAtOnce, typename OneAtATime>
 [[gnu::always_inline]] inline void ForEachSharedSiteChanged(
     Int32Table& shared, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
     std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2,
-    Block&& block, Lane&& lane) {
+    EightAtOnce&& eightAtOnce, OneAtATime&& oneAtATime) {
   const bool r1GainsAtC1 = m(r1, c1) != 0;
   const std::int32_t* row1 = shared.Row(r1);
   const std::int32_t* row2 = shared.Row(r2);
@@ -169,7 +176,8 @@ template <typename Block, typename Lane>
   const std::size_t stride = shared.Stride();
   ForEachChanged(bits.Set(r1GainsAtC1 ? c1 : c2), bits.Set(r1GainsAtC1 ? c2 : c1), bits.Words(),
                  static_cast<std::size_t>(n), static_cast<std::size_t>(r1 - 1),
-                 static_cast<std::size_t>(r2 - 1), block, lane, [&](std::size_t j, std::int32_t) {
+                 static_cast<std::size_t>(r2 - 1), eightAtOnce, oneAtATime,
+                 [&](std::size_t j, std::int32_t) {
                    mirror1[j * stride] = row1[j];
                    mirror2[j * stride] = row2[j];
                  });
@@ -233,7 +241,9 @@ std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n) {
 // checked order would overflow, which it does exactly when the running total
 // passes the limit, every term being 0 or more. With at most 46340 sites a
 // term, at most c x c, and Ri + Rj fit in 32 bits, and a row's terms in 64.
-// Baseline x86-64 has no multiply of packed 32-bit numbers.
+// Baseline x86-64 has no multiply of packed 32-bit numbers. It must equal
+// CScoreTotalStepByStep, error and all; CScoreFromScratchOverflowsExactly-
+// PastTheLimit in tests/engine/statistics_test.cpp checks both at the limit.
 VELTU_TARGET_CLONES
 bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c,
                         std::int32_t& result) noexcept {
@@ -394,6 +404,8 @@ bool NearTheLimits(std::int64_t v, std::int32_t n, std::int32_t c) {
 // each row, which cancels. The walk is branch-free; the overflow test of each
 // partial result is replaced by one test that no partial result can come near
 // the limits. Requires a flipped 0/1 checkerboard at r1 != r2, c1 != c2.
+// It must equal CScoreAfterSwapStepwise, value and tables; StepByStepRule-
+// AgreesWithTheFlipShortcut in tests/engine/statistics_test.cpp compares them.
 std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
                              std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
   const std::int64_t v0 = t.Value;
@@ -421,13 +433,13 @@ std::int32_t CScoreAfterFlip(CScoreTables& t, const PresenceAbsenceMatrix& m, st
 // k (count of s = +1 less count of s = -1) plus 2 (count of both). Within the
 // margin no partial sum comes near 32 bits: (4N + 2)(4C + 2) < 2^31 bounds
 // N x C, and with it every sum of differences. Returns the change of the
-// C-Score and leaves t.Value to the caller, which checks it.
-VELTU_TARGET_CLONES std::int64_t CScoreChangeOfFlipBits(CScoreTables& t,
-                                                        const PresenceAbsenceMatrix& m,
-                                                        const detail::MatrixBits& bits,
-                                                        std::int32_t n, std::int32_t r1,
-                                                        std::int32_t r2, std::int32_t c1,
-                                                        std::int32_t c2) noexcept {
+// C-Score and leaves t.Value to the caller, which checks it. With its caller
+// it must equal CScoreAfterSwapStepwise, value, tables and error; the
+// BitSetUpdates tests in tests/engine/statistics_test.cpp compare them over
+// long chains, across word and lane boundaries and near the limit.
+VELTU_TARGET_CLONES std::int64_t CScoreChangeOfFlipBits(
+    CScoreTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits, std::int32_t n,
+    std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) noexcept {
   const std::int32_t k =
       t.RowTotals[static_cast<std::size_t>(r2 - 1)] - t.RowTotals[static_cast<std::size_t>(r1 - 1)];
   std::int32_t* row1 = t.SharedSites.Row(r1);  // row1[j] = S(r1, j + 1)
@@ -521,7 +533,9 @@ std::int32_t CheckerboardsAfterSwapStepwise(CheckerboardsTables& t, const Presen
 // The same walk as the C-Score's shortcut. The count changes by the change
 // in the number of zero shared counts among the two entries that a species
 // touches, which is what the step-by-step rule (a count rising to 1 ends a
-// checkerboard, one falling to 0 makes one) adds up to.
+// checkerboard, one falling to 0 makes one) adds up to. It must equal
+// CheckerboardsAfterSwapStepwise; StepByStepRuleAgreesWithTheFlipShortcut
+// compares them.
 std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
                                     std::int32_t n, std::int32_t r1, std::int32_t r2,
                                     std::int32_t c1, std::int32_t c2) {
@@ -541,6 +555,8 @@ std::int32_t CheckerboardsAfterFlip(CheckerboardsTables& t, const PresenceAbsenc
 // CheckerboardsAfterFlip over the species that the flip changes, found as
 // in CScoreChangeOfFlipBits; the zero counts compared kLanes entries at a
 // time. Returns the change of the count and leaves t.Value to the caller.
+// With its caller it must equal CheckerboardsAfterSwapStepwise; the
+// BitSetUpdates tests compare them.
 VELTU_TARGET_CLONES std::int32_t CheckerboardsChangeOfFlipBits(
     CheckerboardsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
     std::int32_t n, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) noexcept {
@@ -577,8 +593,7 @@ std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAb
                                         const detail::MatrixBits& bits, std::int32_t n,
                                         std::int32_t r1, std::int32_t r2, std::int32_t c1,
                                         std::int32_t c2) {
-  t.Value =
-      CheckedAdd(t.Value, CheckerboardsChangeOfFlipBits(t, m, bits, n, r1, r2, c1, c2));
+  t.Value = CheckedAdd(t.Value, CheckerboardsChangeOfFlipBits(t, m, bits, n, r1, r2, c1, c2));
   return t.Value;
 }
 
@@ -643,7 +658,9 @@ std::int32_t CombinationsAfterSwapStepwise(CombinationsTables& t, const Presence
 // compositions by the change in the number of sites without a later
 // duplicate; since counts move in steps of one and never go below zero, these
 // net changes equal the step-by-step ones. Counts of c1 and c2 themselves
-// (for later sites k) are gathered and applied once at the end.
+// (for later sites k) are gathered and applied once at the end. It must equal
+// CombinationsAfterSwapStepwise; StepByStepRuleAgreesWithTheFlipShortcut
+// compares them.
 std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceMatrix& m,
                                    std::int32_t c, std::int32_t r1, std::int32_t r2,
                                    std::int32_t c1, std::int32_t c2) {
@@ -705,6 +722,8 @@ std::int32_t CombinationsAfterFlip(CombinationsTables& t, const PresenceAbsenceM
 // exactly when it holds c1. The distances to c1 and c2 move kLanes at a
 // time; a duplicate count changes only where a distance reaches or leaves
 // zero, which the walk over the changed sites finds from the new distances.
+// It must equal CombinationsAfterSwapStepwise; the BitSetUpdates tests in
+// tests/engine/statistics_test.cpp compare them.
 VELTU_TARGET_CLONES std::int32_t CombinationsAfterFlipBits(
     CombinationsTables& t, const PresenceAbsenceMatrix& m, const detail::MatrixBits& bits,
     std::int32_t c, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) noexcept {
