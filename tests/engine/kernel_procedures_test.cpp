@@ -36,6 +36,8 @@ void Skip(UniformGenerator& g, long k) {
 class RecordingProgress : public RunProgress {
  public:
   explicit RecordingProgress(const RunSettings& settings) : mSettings(settings) {}
+  // It reads the settings at every refresh, so they must outlive it.
+  explicit RecordingProgress(RunSettings&&) = delete;
   void UpdateProgress() override { Seen.push_back(mSettings.ProgressCount); }
   std::string Tag() const override { return ""; }
   std::vector<std::int32_t> Seen;
@@ -597,7 +599,8 @@ TEST(SimulateErrorRatesTest, YieldingChangesNoNumber) {
     RunResults r = RunAnalysis(state, choices, kObserved, progress, clock);
     return std::make_pair(r, Peek(state.Generator));
   };
-  RecordingProgress quiet(RunSettings{});
+  const RunSettings quietSettings{};
+  RecordingProgress quiet(quietSettings);
   YieldingProgress yielding;
   const auto expected = run(quiet);
   const auto actual = run(yielding);

@@ -230,6 +230,8 @@ class YieldRecorder : public RunProgress {
  public:
   YieldRecorder(const UniformGenerator& generator, int cancelAt)
       : mGenerator(generator), mCancelAt(cancelAt) {}
+  // It reads the generator at every yield, so the generator must outlive it.
+  YieldRecorder(UniformGenerator&&, int) = delete;
   void UpdateProgress() override {}
   std::string Tag() const override { return {}; }
   bool KeepResponsive() override {

@@ -707,6 +707,10 @@ TEST(Statistic, RangeErrors) {
 // address-space limit the allocation fails and must come back as the
 // out-of-memory error, not a crash.
 TEST(Statistic, FailedAllocationRaisesOutOfMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory at start, "
+                  "so no small address-space limit can be set under it";
+#endif
   const PresenceAbsenceMatrix m(40000, 1);
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);

@@ -40,6 +40,8 @@ class FakeProgress : public RunProgress {
  public:
   FakeProgress(const RunSettings& settings, int markAtRefresh)
       : mSettings(settings), mMarkAtRefresh(markAtRefresh) {}
+  // It reads the settings at every refresh, so they must outlive it.
+  FakeProgress(RunSettings&&, int) = delete;
 
   void UpdateProgress() override {
     Seen.push_back(mSettings.ProgressCount);
