@@ -114,17 +114,17 @@ VELTU_WIDE_TARGET_CLONES std::uint32_t StepsSharingCells(const StepBatch& b, std
 // The swap chain after its start matrix: iterations - 1 steps, each followed
 // by the count of the chain's statistic against the observed one's.
 //
-// The steps go in batches (DrawBatch). Between two batches, mState is where
-// the stream stands after the last step made. Within a batch, the steps
-// before the first flip only count; that flip is made exactly as a step at a
-// time would make it, and since it changes four cells, only the later steps
-// of the batch that share a row and a column with it can change whether they
-// are checkerboards: those are tested again. So at every moment, bit k of the
-// batch's `flipping` tells whether later step k flips on the matrix as it
-// now stands. The generator itself is brought to where the stream stands
-// before anything that may raise (an update after a flip) or yield, so that
-// a failed or cancelled chain leaves it exactly as the steps one at a time
-// would.
+// The steps go in batches (DrawBatch). Between two batches, the position's
+// State is where the stream stands after the last step made. Within a batch,
+// the steps before the first flip only count; that flip is made exactly as a
+// step at a time would make it, and since it changes four cells, only the
+// later steps of the batch that share a row and a column with it can change
+// whether they are checkerboards: those are tested again. So at every
+// moment, bit k of the batch's `flipping` tells whether later step k flips
+// on the matrix as it now stands. The generator itself is brought to where
+// the stream stands before anything that may raise (an update after a flip)
+// or yield, so that a failed or cancelled chain leaves it exactly as the
+// steps one at a time would.
 //
 // It must equal the chain made a step at a time as written (PValueOfChain in
 // tests/engine/run_reference.h), which tests/engine/pvalue_test.cpp checks
@@ -136,14 +136,15 @@ class SwapChain {
       : mStatistics(statistics),
         mGenerator(generator),
         mMatrix(matrix),
+        mRows(matrix.Rows()),
+        mCols(matrix.Cols()),
         mCode(code),
         mTarget(target),
-        mStatistic(startStatistic),
         mAhead(generator),
-        mState(generator.State()),
         mCells(&matrix(1, 1)),
-        mStride(static_cast<std::size_t>(matrix.Cols())) {
-    Count(1);
+        mStride(static_cast<std::size_t>(matrix.Cols())),
+        mAt{generator.State(), startStatistic} {
+    Count(mAt, 1);
   }
 
   // Makes `steps` steps, yielding to progress between slices of kWorkSlice.
@@ -156,70 +157,87 @@ class SwapChain {
       } catch (const VeltuError&) {
       }
     }
+    StepBatch batch{};
     detail::ForEachSlice(
-        steps, kWorkSlice, [&](std::int32_t slice) { MakeSteps(slice); },
+        steps, kWorkSlice, [&](std::int32_t slice) { MakeSteps(slice, batch); },
         [&] {
-          mGenerator.SetState(mState);
+          mGenerator.SetState(mAt.State);
           YieldBetweenSlices(progress);
         });
-    mGenerator.SetState(mState);
+    mGenerator.SetState(mAt.State);
   }
 
-  std::int32_t StatisticsBelowTarget() const { return mBelowTarget; }
-  std::int32_t StatisticsAtTarget() const { return mAtTarget; }
+  std::int32_t StatisticsBelowTarget() const { return mAt.Below; }
+  std::int32_t StatisticsAtTarget() const { return mAt.AtTarget; }
 
  private:
-  void MakeSteps(std::int32_t steps) {
+  // Where the chain stands: the stream's state after the last step made, the
+  // chain's statistic, and how many of the statistics counted so far were
+  // below the target and equal to it.
+  struct Position {
+    std::uint64_t State;
+    std::int32_t Statistic;
+    std::int32_t Below = 0;
+    std::int32_t AtTarget = 0;
+  };
+
+  // One slice of steps. The position and the batch are locals meanwhile, out
+  // of reach of the flips' byte stores and of the kernels, which could
+  // otherwise be taken to change them.
+  void MakeSteps(std::int32_t steps, StepBatch& batch) {
+    Position at = mAt;
     while (steps > 0) {
-      DrawBatch(mAhead, mState, mCells, mMatrix.Rows(), mMatrix.Cols(), std::min(steps, kStepBatch),
-                mBatch);
-      if (mBatch.steps == 0) {
-        MakeLoneStep();
+      DrawBatch(mAhead, at.State, mCells, mRows, mCols, std::min(steps, kStepBatch), batch);
+      if (batch.steps == 0) {
+        MakeLoneStep(at);
         --steps;
       } else {
-        MakeBatch();
-        steps -= mBatch.steps;
+        MakeBatch(batch, at);
+        steps -= batch.steps;
       }
     }
+    mAt = at;
   }
 
   // A step whose redraws outrun a batch's draws, drawn as written.
-  void MakeLoneStep() {
-    mGenerator.SetState(mState);
-    const detail::SwapCells step =
-        detail::DrawSwapCells(mGenerator, mMatrix.Rows(), mMatrix.Cols());
+  void MakeLoneStep(Position& at) {
+    mGenerator.SetState(at.State);
+    const detail::SwapCells step = detail::DrawSwapCells(mGenerator, mRows, mCols);
     if (detail::FlipIfCheckerboard(mMatrix, step))
-      UpdateAfterFlip(step.r1, step.r2, step.c1, step.c2);
-    Count(1);
-    mState = mGenerator.State();
+      at.Statistic = UpdateAfterFlip(step.r1, step.r2, step.c1, step.c2);
+    Count(at, 1);
+    at.State = mGenerator.State();
   }
 
   // The batch's steps in order: those that flip, as `flipping` has them at
   // the moment, are made; every step is counted.
-  void MakeBatch() {
-    const StepBatch& b = mBatch;
+  void MakeBatch(const StepBatch& b, Position& at) {
     std::uint32_t flipping = b.flipping;
     int stepsCounted = 0;
     while (flipping != 0) {
       const int j = __builtin_ctz(flipping);
-      Count(j - stepsCounted);
+      Count(at, j - stepsCounted);
       stepsCounted = j;
-      FlipCells(j);
-      mGenerator.SetState(mAhead.From(mState, b.drawsAfter[j]));
-      UpdateAfterFlip(
-          static_cast<std::int32_t>(b.r1[j]) + 1, static_cast<std::int32_t>(b.r2[j]) + 1,
-          static_cast<std::int32_t>(b.c1[j]) + 1, static_cast<std::int32_t>(b.c2[j]) + 1);
+      const std::uint32_t r1 = b.r1[j];
+      const std::uint32_t r2 = b.r2[j];
+      const std::uint32_t c1 = b.c1[j];
+      const std::uint32_t c2 = b.c2[j];
+      FlipCells(r1, r2, c1, c2);
+      mGenerator.SetState(mAhead.From(at.State, b.drawsAfter[j]));
+      at.Statistic =
+          UpdateAfterFlip(static_cast<std::int32_t>(r1) + 1, static_cast<std::int32_t>(r2) + 1,
+                          static_cast<std::int32_t>(c1) + 1, static_cast<std::int32_t>(c2) + 1);
       const std::uint32_t later = StepsAfter(j, b.steps);
       flipping &= later;
-      std::uint32_t retest = StepsSharingCells(b, b.r1[j], b.r2[j], b.c1[j], b.c2[j]) & later;
+      std::uint32_t retest = StepsSharingCells(b, r1, r2, c1, c2) & later;
       for (; retest != 0; retest &= retest - 1) {
         const int k = __builtin_ctz(retest);
         flipping =
             (flipping & ~(std::uint32_t{1} << k)) | (IsCheckerboard(mCells, mStride, b, k) << k);
       }
     }
-    Count(b.steps - stepsCounted);
-    mState = mAhead.From(mState, b.drawsAfter[b.steps - 1]);
+    Count(at, b.steps - stepsCounted);
+    at.State = mAhead.From(at.State, b.drawsAfter[b.steps - 1]);
   }
 
   // The bits of a batch of `steps` steps that stand after step j.
@@ -228,48 +246,43 @@ class SwapChain {
                                       ~(~std::uint64_t{0} << steps));
   }
 
-  // Flips the four cells of the batch's step j.
-  void FlipCells(int j) {
-    const StepBatch& b = mBatch;
-    mCells[b.r1[j] * mStride + b.c1[j]] ^= 1;
-    mCells[b.r1[j] * mStride + b.c2[j]] ^= 1;
-    mCells[b.r2[j] * mStride + b.c1[j]] ^= 1;
-    mCells[b.r2[j] * mStride + b.c2[j]] ^= 1;
+  // Flips the four cells of a step (zero-based rows and columns).
+  void FlipCells(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2) {
+    std::uint8_t* const cells = mCells;
+    const std::size_t stride = mStride;
+    cells[r1 * stride + c1] ^= 1;
+    cells[r1 * stride + c2] ^= 1;
+    cells[r2 * stride + c1] ^= 1;
+    cells[r2 * stride + c2] ^= 1;
   }
 
-  // After a flip at rows r1, r2 and columns c1, c2 (one-based).
-  void UpdateAfterFlip(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
-    const std::int32_t rows = mMatrix.Rows();
-    const std::int32_t cols = mMatrix.Cols();
-    if (mBits) {
-      mBits->Flip(r1, r2, c1, c2);
-      mStatistic =
-          detail::UpdateAfterFlip(mStatistics, mCode, mMatrix, *mBits, rows, cols, r1, r2, c1, c2);
-    } else {
-      mStatistic = detail::UpdateAfterFlip(mStatistics, mCode, mMatrix, rows, cols, r1, r2, c1, c2);
-    }
+  // The statistic after a flip at rows r1, r2 and columns c1, c2 (one-based).
+  std::int32_t UpdateAfterFlip(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
+    if (!mBits)
+      return detail::UpdateAfterFlip(mStatistics, mCode, mMatrix, mRows, mCols, r1, r2, c1, c2);
+    mBits->Flip(r1, r2, c1, c2);
+    return detail::UpdateAfterFlip(mStatistics, mCode, mMatrix, *mBits, mRows, mCols, r1, r2, c1,
+                                   c2);
   }
 
-  // `steps` statistics equal to the current one.
-  void Count(std::int32_t steps) {
-    mBelowTarget += mStatistic < mTarget ? steps : 0;
-    mAtTarget += mStatistic == mTarget ? steps : 0;
+  // `steps` statistics equal to the chain's current one.
+  void Count(Position& at, std::int32_t steps) const {
+    at.Below += at.Statistic < mTarget ? steps : 0;
+    at.AtTarget += at.Statistic == mTarget ? steps : 0;
   }
 
   StatisticState& mStatistics;
   UniformGenerator& mGenerator;
   PresenceAbsenceMatrix& mMatrix;
+  const std::int32_t mRows;
+  const std::int32_t mCols;
   const std::uint8_t mCode;
   const std::int32_t mTarget;
-  std::int32_t mStatistic;
-  std::int32_t mBelowTarget = 0;
-  std::int32_t mAtTarget = 0;
-  std::optional<detail::MatrixBits> mBits;
   const StepsAhead mAhead;
-  std::uint64_t mState;
   std::uint8_t* const mCells;
   const std::size_t mStride;
-  StepBatch mBatch{};
+  std::optional<detail::MatrixBits> mBits;
+  Position mAt;
 };
 
 }  // namespace
