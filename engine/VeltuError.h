@@ -43,6 +43,8 @@ class VeltuError : public std::runtime_error {
         return "Subscript out of range";
       case kErrDivisionByZero:
         return "Division by zero";
+      case kErrTypeMismatch:
+        return "Type mismatch";
       case kErrCancel:
         return "Cancelled";
       case kErrValidation:

@@ -326,6 +326,8 @@ TEST(RunFailureOf, TakesTheNumberAndDescriptionOfWhatWasRaised) {
   const Case cases[] = {
       {"the engine's overflow", std::make_exception_ptr(VeltuError(kErrOverflow)), kErrOverflow,
        "Overflow"},
+      {"a text that is no number", std::make_exception_ptr(VeltuError(kErrTypeMismatch)),
+       kErrTypeMismatch, "Type mismatch"},
       {"an error with its own description",
        std::make_exception_ptr(VeltuError(kErrSubscriptOutOfRange, "Row 0")),
        kErrSubscriptOutOfRange, "Row 0"},
