@@ -1,24 +1,22 @@
-#include "platform/FileSizeSignal.h"
-
-#include "FakePlatform.h"
-#include "ProgramState.h"
-#include "frmMain.h"
-#include "frmResults.h"
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "FakePlatform.h"
+#include "FileSizeLimit.h"
+#include "ProgramState.h"
+#include "frmMain.h"
+#include "frmResults.h"
+#include "platform/FileSizeSignal.h"
 
 namespace veltu {
 namespace {
@@ -26,13 +24,6 @@ namespace {
 // Below what either save writes: the default 20 x 20 matrix makes a file of
 // about 1 KB, the report here one of 4 KB.
 constexpr rlim_t kLimitBytes = 512;
-
-bool LowerFileSizeLimit(rlimit& saved) {
-  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
-  rlimit lowered = saved;
-  lowered.rlim_cur = kLimitBytes;
-  return setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-}
 
 // Each save goes through the program's own path, to path, while the file
 // size limit is lowered to kLimitBytes, and returns the messages shown, or
@@ -46,10 +37,11 @@ std::optional<QStringList> SaveMatrix(const QString& path) {
   frmMain main(state, fake.Get());
   main.Form_Load();
   fake.Files.Paths.push_back(path);
-  rlimit saved{};
-  if (!LowerFileSizeLimit(saved)) return std::nullopt;
-  main.mnuFileSave_Click();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    const test::FileSizeLimit limit(kLimitBytes, test::FileSizeLimit::Signal::kAsItIs);
+    if (!limit.Active()) return std::nullopt;
+    main.mnuFileSave_Click();
+  }
   return fake.Messages.Texts();
 }
 
@@ -58,10 +50,11 @@ std::optional<QStringList> SaveResultsFile(const QString& path) {
   frmResults window(fake.Get(), nullptr);
   window.SetReport(QString(4096, u'x'));
   fake.Files.Paths.push_back(path);
-  rlimit saved{};
-  if (!LowerFileSizeLimit(saved)) return std::nullopt;
-  window.cmdSave->click();
-  setrlimit(RLIMIT_FSIZE, &saved);
+  {
+    const test::FileSizeLimit limit(kLimitBytes, test::FileSizeLimit::Signal::kAsItIs);
+    if (!limit.Active()) return std::nullopt;
+    window.cmdSave->click();
+  }
   return fake.Messages.Texts();
 }
 
