@@ -18,7 +18,6 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include <cmath>
 
 namespace veltu {
 
@@ -79,17 +78,14 @@ double FindExtremePower(const ErrorRateTable& table, std::int32_t sign) {
   return minimum;
 }
 
-// Both formats round halves away from zero, as the "0.000" and "0.0%"
-// patterns of the report do.
+// "0.000" and "0.0%": halves away from zero, judged on the rate's decimal
+// value, so that 201/400 prints as 0.503 and 50.3%.
 QString ThreeDecimalsText(double value, const QString& decimalPoint) {
-  return WithDecimalPoint(QString::number(std::round(value * 1000.0) / 1000.0, 'f', 3),
-                          decimalPoint);
+  return WithDecimalPoint(FixedDecimalsText(value, 3), decimalPoint);
 }
 
 QString PerCentText(double value, const QString& decimalPoint) {
-  return WithDecimalPoint(QString::number(std::round(value * 1000.0) / 10.0, 'f', 1),
-                          decimalPoint) +
-         QLatin1Char('%');
+  return WithDecimalPoint(FixedDecimalsText(value, 1, 2), decimalPoint) + QLatin1Char('%');
 }
 
 QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& summary,

@@ -242,6 +242,50 @@ TEST(ResultsReport, NumberFormats) {
   EXPECT_EQ(PerCentText(0.125, ",").toStdString(), "12,5%");
 }
 
+// Every rate k/n that a Run can give for these numbers per distribution, the
+// ones that do not divide 1000 among them, against whole-number arithmetic.
+TEST(ResultsReport, RatesRoundHalvesUpFromTheirExactValue) {
+  for (const int n : {8, 40, 80, 400, 800, 2000, 8000}) {
+    for (int k = 0; k <= n; ++k) {
+      const double rate = static_cast<double>(k) / n;
+      // 1000 k / n to the nearest whole number, halves up.
+      const long long thousandths = (2000LL * k + n) / (2LL * n);
+      const QString three = QStringLiteral("%1.%2").arg(thousandths / 1000).arg(
+          thousandths % 1000, 3, 10, QLatin1Char('0'));
+      const QString perCent =
+          QStringLiteral("%1.%2%").arg(thousandths / 10).arg(thousandths % 10);
+      ASSERT_EQ(ThreeDecimalsText(rate).toStdString(), three.toStdString()) << k << "/" << n;
+      ASSERT_EQ(PerCentText(rate).toStdString(), perCent.toStdString()) << k << "/" << n;
+    }
+  }
+  struct Case {
+    int k, n;
+    const char* threeDecimals;
+    const char* perCent;
+  };
+  // Halves above and below 0.5, in the locale's separator.
+  const Case halves[] = {
+      {201, 400, "0,503", "50,3%"}, {203, 400, "0,508", "50,8%"}, {1003, 2000, "0,502", "50,2%"},
+      {199, 400, "0,498", "49,8%"}, {3, 400, "0,008", "0,8%"},    {1, 80, "0,013", "1,3%"},
+  };
+  for (const Case& c : halves) {
+    SCOPED_TRACE(c.threeDecimals);
+    const double rate = static_cast<double>(c.k) / c.n;
+    EXPECT_EQ(ThreeDecimalsText(rate, ",").toStdString(), c.threeDecimals);
+    EXPECT_EQ(PerCentText(rate, ",").toStdString(), c.perCent);
+  }
+}
+
+TEST(ResultsReport, AHalfRatePrintsRoundedUpInEveryPlace) {
+  const ErrorRateTable table{Row(1, 1, true, 201.0 / 400.0), Row(1, 2, false, 201.0 / 400.0)};
+  const QString report =
+      BuildResultsReport(table, PValueSummary{0.5, 0.25, 0.75, 2, 0}, ReportChoices{}, 1, {});
+  EXPECT_TRUE(report.contains("Actual size = 0.503\r\n"));
+  EXPECT_TRUE(report.contains("as much as 50.3% of the time"));
+  EXPECT_TRUE(report.contains("Minimum power = 0.503\r\n"));
+  EXPECT_TRUE(report.contains("True\t\t\t0.503\r\n"));
+}
+
 TEST(ResultsReport, LocaleDecimalSeparator) {
   const ErrorRateTable table{Row(1, 1, true, 0.25)};
   const QString report =
