@@ -287,10 +287,12 @@ TEST(PValue, RefusesMatricesTooSmallForTheChain) {
 // A C-Score near the 32-bit limit, on a half-filled 512 x 513 matrix: the
 // observed matrix and the chain's start matrix lie a few thousand below it,
 // inside the margin where each flip's update goes step by step, and a flip
-// of the chain passes it. The overflow must come back as the engine's error
-// in every build, link-time optimised ones included (the kernels built for
-// several targets may not raise), with the stream where the failing step
-// left it.
+// of the chain passes it. This pins the chain's overflow error and where the
+// generator stands when it comes: where the failing step left it. A raise
+// inside a kernel built for several targets is caught by
+// Statistic.BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult in the
+// link-time optimised build, not here: this chain passes there even on an
+// engine that raises inside such a kernel.
 TEST(PValue, ChainPassingTheLimitRaisesOverflow) {
   constexpr std::int32_t kMax = 2147483647;
   UniformGenerator fill;

@@ -603,7 +603,11 @@ TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
 }
 
 // Near the 32-bit limits the bit-set update of the C-Score also goes step by
-// step, with the same overflow error in the same place.
+// step, with the same overflow error in the same place. Run as
+// Lto.Statistic.BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult on the
+// engine built with link-time optimisation, this is the test that catches an
+// error raised inside a kernel built for several targets (TargetClones.h):
+// there such an error skips the handler in ErrorOf.
 TEST(Statistic, BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult) {
   for (std::int32_t start : {kMax - 4, kMax - 5}) {
     SCOPED_TRACE(start);
