@@ -126,8 +126,8 @@ VELTU_WIDE_TARGET_CLONES std::uint32_t StepsSharingCells(const StepBatch& b, std
 // or yield, so that a failed or cancelled chain leaves it exactly as the
 // steps one at a time would.
 //
-// It must equal the chain made a step at a time as written (PValueOfChain in
-// tests/engine/run_reference.h), which tests/engine/pvalue_test.cpp checks
+// It must equal the chain made a step at a time by PValueOfChain in
+// tests/engine/run_reference.h, which tests/engine/pvalue_test.cpp checks
 // step for step, across batches and with long redraws.
 class SwapChain {
  public:
@@ -199,7 +199,8 @@ class SwapChain {
     mAt = at;
   }
 
-  // A step whose redraws outrun a batch's draws, drawn as written.
+  // A step whose redraws outrun a batch's draws, drawn a number at a time by
+  // DrawSwapCells.
   void MakeLoneStep(Position& at) {
     mGenerator.SetState(at.State);
     const detail::SwapCells step = detail::DrawSwapCells(mGenerator, mRows, mCols);

@@ -86,7 +86,7 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 // when move A is made with D = w11 + w22 - w12 - w21 >= 3, or move B alone
 // with D <= -2: after move A with D, move B sees 4 - D, so at D = 2 it undoes
 // A at once, and in any other pass the cells and the sum of squares stay as
-// they were. MakePass, the pass as written, is the yardstick.
+// they were. MakePass, which makes the pass move by move, is the yardstick.
 [[gnu::always_inline]] inline std::uint64_t ChangingPasses(const std::int16_t* cells,
                                                            const BatchOffsets& offsets) {
   std::uint64_t changing = 0;
@@ -106,7 +106,7 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
   return changing;
 }
 
-// The pass in lane j as written: move A, then move B on the cells A left;
+// The pass in lane j, move by move: move A, then move B on the cells A left;
 // both arithmetic rather than branches.
 [[gnu::always_inline]] inline void MakePass(std::int16_t* cells, const BatchOffsets& offsets, int j,
                                             std::int32_t& squares) {
@@ -149,7 +149,7 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 // pick. Most passes change nothing; those that do are made one at a time in
 // order, and after each only the later passes of the batch are looked at
 // again, on the cells as they now are. It must equal the passes made one at
-// a time as written (ReduceToBinary in tests/engine/run_reference.h), which
+// a time by ReduceToBinary in tests/engine/run_reference.h, which
 // tests/engine/random_binary_matrix_test.cpp checks with the stream started
 // at every offset of a batch.
 VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cells,
@@ -320,10 +320,10 @@ namespace {
 constexpr std::int32_t kSmallPool = 1024;
 
 // The placement with plain-array pools: the same picks, draws and order as
-// with UnitPool. Both must equal the placement as written (PlaceUnits in
-// tests/engine/run_reference.h); MeetsTheTotalsAndDrawsAsDocumented in
-// tests/engine/random_binary_matrix_test.cpp compares them, on either side of
-// the pools' size.
+// with UnitPool. Both must equal PlaceUnits in tests/engine/run_reference.h,
+// whose pools are plain lists searched from the front;
+// PlacesLikePlaceUnitsAndMeetsTheTotals in tests/engine/random_binary_matrix_test.cpp
+// compares them, on either side of the pools' size.
 void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
                          const RowSums& rowTotals, const ColSums& colTotals,
                          std::int32_t grandTotal, RunProgress* progress) {

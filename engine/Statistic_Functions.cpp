@@ -217,10 +217,10 @@ void FillSharedSites(Int32Table& shared, const detail::PackedSets& sites) {
   detail::FillPairCounts(sites, detail::PairRule::kShared, shared.Row(1), shared.Stride());
 }
 
-// The C-Score's total over the filled SharedSites and RowTotals, checked in
-// the documented order, pairs (2,1), (3,1), (3,2), ...: the overflow error
-// arrives with the first term that takes the total past the limit. Also
-// fills PairTotals, mirrored.
+// The C-Score's total over the filled SharedSites and RowTotals, every step
+// checked, pair by pair in the order (2,1), (3,1), (3,2), ...: the overflow
+// error arrives with the first term that takes the total past the limit.
+// Also fills PairTotals, mirrored.
 std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n) {
   std::int32_t total = 0;
   for (std::int32_t i = 2; i <= n; ++i) {
@@ -294,9 +294,11 @@ std::int32_t CScoreFromScratch(CScoreTables& t, const PresenceAbsenceMatrix& m, 
   return total;
 }
 
-// The update step by step, every partial result checked in the documented
-// order. Used near the 32-bit limits and for calls whose four cells are not
-// a freshly flipped checkerboard, where the shortcut below does not apply.
+// The update step by step, every partial result checked as it is formed, in
+// the order of the loops below: species i, then site c1 before c2, then row
+// r1 before r2. Used near the 32-bit limits and for calls whose four cells
+// are not a freshly flipped checkerboard, where the shortcut below does not
+// apply.
 std::int32_t CScoreAfterSwapStepwise(CScoreTables& t, const PresenceAbsenceMatrix& m,
                                      std::int32_t n, std::int32_t r1, std::int32_t r2,
                                      std::int32_t c1, std::int32_t c2) {

@@ -169,7 +169,7 @@ std::int32_t UpdateAfterFlip(StatisticState& state, std::uint8_t code,
                              const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
                              std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
 
-// The update after a swap applied literally, entry by entry, with every
+// The update after a swap made entry by entry of the tables, with every
 // partial result checked; Statistic uses it where the four cells are not a
 // freshly flipped checkerboard. Same preconditions as UpdateAfterFlip but the
 // last one.

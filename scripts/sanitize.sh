@@ -9,9 +9,12 @@ bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build-sanitize}
 JOBS=${JOBS:-$(nproc)}
 
-# -O2 -g keeps the long simulations quick enough and the reports readable.
-# Both the kernels built for several targets and the baseline-only engine of
-# the tests are instrumented: they are compiled from the same flags.
+# RelWithDebInfo compiles the grid, the program and the tests with its
+# -O2 -g -DNDEBUG; the engine, and the baseline-only and link-time optimised
+# engines of the tests, add their own -O3 after those (engine/CMakeLists.txt),
+# so they build at -O3 -g. That keeps the long simulations quick enough and the
+# reports readable. The sanitizer flags reach every target, so the kernels
+# built for several targets and the engines of the tests are instrumented too.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$sanitize" \

@@ -30,8 +30,10 @@ bool SameStream(UniformGenerator a, UniformGenerator b) {
   return true;
 }
 
-// PValue as written, on the slow statistic and swap step, from the engine's
-// start matrix; the chain's last matrix goes to *last when given.
+// PValue made plainly: the engine's start matrix, then
+// reference::PValueOfChain, which takes the reference's swap steps and
+// recomputes the statistic from scratch; the chain's last matrix goes to
+// *last when given.
 PValueResult NaivePValue(UniformGenerator& g, const PresenceAbsenceMatrix& observed,
                          std::uint8_t code, std::int32_t iterations,
                          PresenceAbsenceMatrix* last = nullptr) {
@@ -74,7 +76,7 @@ TEST(PValue, VRatioIsOneAndDrawsNothing) {
 // The whole run, draws and counts, equals the slow version: the draw order
 // of the start matrix and of every swap step, the order of the two
 // computations from scratch, the counting of every step and the tail rule.
-TEST(PValue, EqualsTheRunAsWrittenStepForStep) {
+TEST(PValue, EqualsPValueOfChainStepForStep) {
   struct Case {
     const char* name;
     PresenceAbsenceMatrix m;
@@ -107,7 +109,7 @@ TEST(PValue, EqualsTheRunAsWrittenStepForStep) {
 
 // Larger shapes than the step-for-step comparison above, across the 64
 // species or sites of one bit-set word, against the slow version.
-TEST(PValue, EqualsTheRunAsWrittenOnLargerShapes) {
+TEST(PValue, EqualsPValueOfChainOnLargerShapes) {
   struct Case {
     const char* name;
     PresenceAbsenceMatrix m;
@@ -135,13 +137,13 @@ TEST(PValue, EqualsTheRunAsWrittenOnLargerShapes) {
 
 // The chain takes its steps in batches of up to 32 whose draws are made
 // together, counts the steps that flip nothing in bulk and tests again the
-// later steps of a batch that share cells with a flip. Against the run as
-// written: flips first, last, everywhere and at every step; chains ending
-// inside a batch; two-row and two-column matrices whose many redraws end
-// batches early; small matrices where later steps often share a flip's
-// cells. The counts, the generator afterwards and the tables the chain
-// leaves (those of its last matrix from scratch) must all agree.
-TEST(PValue, EqualsTheRunAsWrittenAcrossBatches) {
+// later steps of a batch that share cells with a flip. Against NaivePValue:
+// flips first, last, everywhere and at every step; chains ending inside a
+// batch; two-row and two-column matrices whose many redraws end batches
+// early; small matrices where later steps often share a flip's cells. The
+// counts, the generator afterwards and the tables the chain leaves (those of
+// its last matrix from scratch) must all agree.
+TEST(PValue, EqualsPValueOfChainAcrossBatches) {
   struct Case {
     const char* name;
     PresenceAbsenceMatrix m;
@@ -190,7 +192,7 @@ TEST(PValue, EqualsTheRunAsWrittenAcrossBatches) {
 // Chains of one to three steps on two rows and two columns, from many
 // seeds: now and then a step's redraws outrun the few draws made for so
 // short a batch, and that step is taken on its own.
-TEST(PValue, ShortChainsWithLongRedrawsEqualTheRunAsWritten) {
+TEST(PValue, ShortChainsWithLongRedrawsEqualPValueOfChain) {
   const PresenceAbsenceMatrix m = MakeMatrix({{1, 0}, {0, 1}});
   for (std::int32_t seed = 1; seed <= 300; ++seed) {
     for (std::int32_t iterations : {2, 3, 4}) {
@@ -287,10 +289,12 @@ TEST(PValue, RefusesMatricesTooSmallForTheChain) {
 // A C-Score near the 32-bit limit, on a half-filled 512 x 513 matrix: the
 // observed matrix and the chain's start matrix lie a few thousand below it,
 // inside the margin where each flip's update goes step by step, and a flip
-// of the chain passes it. The overflow must come back as the engine's error
-// in every build, link-time optimised ones included (the kernels built for
-// several targets may not raise), with the stream where the failing step
-// left it.
+// of the chain passes it. This pins the chain's overflow error and where the
+// generator stands when it comes: where the failing step left it. A raise
+// inside a kernel built for several targets is caught by
+// Statistic.BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult in the
+// link-time optimised build, not here: this chain passes there even on an
+// engine that raises inside such a kernel.
 TEST(PValue, ChainPassingTheLimitRaisesOverflow) {
   constexpr std::int32_t kMax = 2147483647;
   UniformGenerator fill;
@@ -435,11 +439,11 @@ TEST(PValue, ChainYieldsBetweenSlicesAndStopsOnCancel) {
   } catch (const VeltuError& e) {
     EXPECT_EQ(e.Number(), kErrCancel);
   }
-  // Stopped after the first slice: where the run as written stands after the
-  // start matrix and kWorkSlice steps.
-  UniformGenerator written = Seeded(4);
-  NaivePValue(written, m, 1, kWorkSlice + 1);
-  EXPECT_TRUE(SameStream(cancelled, written));
+  // Stopped after the first slice: where NaivePValue stands after the start
+  // matrix and kWorkSlice steps.
+  UniformGenerator naive = Seeded(4);
+  NaivePValue(naive, m, 1, kWorkSlice + 1);
+  EXPECT_TRUE(SameStream(cancelled, naive));
 }
 
 }  // namespace

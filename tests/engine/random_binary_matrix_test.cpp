@@ -47,8 +47,8 @@ IntegerMatrix FromCounts(const reference::Counts& counts) {
   return w;
 }
 
-// The placement as written, with the pools as plain lists searched from the
-// front.
+// reference::PlaceUnits, whose pools are plain lists searched from the
+// front, as an IntegerMatrix.
 IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals,
                              const ColSums& colTotals) {
   return FromCounts(reference::PlaceUnits(g, rowTotals, colTotals));
@@ -56,7 +56,8 @@ IntegerMatrix NaivePlacement(UniformGenerator& g, const RowSums& rowTotals,
 
 using reference::PassLog;
 
-// The reduction as written, one draw after another, every move by its branch.
+// reference::ReduceToBinary on an IntegerMatrix: one draw after another,
+// every move by its branch.
 void NaiveReduction(UniformGenerator& g, IntegerMatrix& w, PassLog* log = nullptr) {
   reference::Counts counts(static_cast<std::size_t>(w.Rows()),
                            std::vector<std::int64_t>(static_cast<std::size_t>(w.Cols())));
@@ -103,7 +104,10 @@ std::vector<Margins> MarginCases() {
   return cases;
 }
 
-TEST(RandomBinaryMatrix, MeetsTheTotalsAndDrawsAsDocumented) {
+// The placement equals PlaceUnits and draws twice per unit, the reduction
+// draws four per pass, and RandomBinaryMatrix is the two in turn, meeting
+// the totals.
+TEST(RandomBinaryMatrix, PlacesLikePlaceUnitsAndMeetsTheTotals) {
   for (const Margins& margins : MarginCases()) {
     for (std::int32_t seed : {1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << margins.name << ", seed " << seed);
@@ -143,9 +147,9 @@ TEST(RandomBinaryMatrix, MeetsTheTotalsAndDrawsAsDocumented) {
   }
 }
 
-// The reduction against the literal one: the same matrix and the generator
+// The reduction against ReduceToBinary: the same matrix and the generator
 // left in the same state, for every margin case and several seeds.
-TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPasses) {
+TEST(RandomBinaryMatrix, ReductionMatchesReduceToBinary) {
   for (const Margins& margins : MarginCases()) {
     for (std::int32_t seed : {1, 2, 3, 4, 5}) {
       SCOPED_TRACE(testing::Message() << margins.name << ", seed " << seed);
@@ -174,14 +178,14 @@ IntegerMatrix LateFirstChange() {
   return w;
 }
 
-// The reduction against the literal one from many points of the stream: each
+// The reduction against ReduceToBinary from many points of the stream: each
 // start a pass (four draws) later than the one before, from 32 passes before
 // the first change of the earliest start to 32 passes after it. The first
 // changing pass thus falls on every position from 32 down to 0 (given as
 // many quiet passes at first), and the last pass on every position within a
 // group of up to 32 passes. Small matrices make passes that share cells, one
 // after another.
-TEST(RandomBinaryMatrix, ReductionMatchesTheLiteralPassesFromEveryOffset) {
+TEST(RandomBinaryMatrix, ReductionMatchesReduceToBinaryFromEveryOffset) {
   struct Case {
     const char* name;
     IntegerMatrix cells;

@@ -304,7 +304,7 @@ struct RunOutcome {
 // The error-rate stage from the seeding on, then the p-value stage on the
 // observed matrix. A Cancel lets the matrix of the refresh that saw it be
 // drawn and tested, and then ends the Run with no table and no summary.
-inline RunOutcome RunAsWritten(const RunInputs& in, const PresenceAbsenceMatrix& observed) {
+inline RunOutcome PlainRun(const RunInputs& in, const PresenceAbsenceMatrix& observed) {
   RunOutcome out;
   UniformGenerator& g = out.generator;
   g.Reset(-100);

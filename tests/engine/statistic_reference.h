@@ -107,7 +107,9 @@ inline std::int64_t Statistic(std::uint8_t code, const PresenceAbsenceMatrix& m)
   }
 }
 
-// One swap step with the documented draws; returns whether it flipped.
+// One swap step: two rows, the second redrawn until it differs from the
+// first, then two columns the same way; the four cells are flipped when they
+// form a checkerboard. Returns whether they were.
 inline bool SwapStep(UniformGenerator& g, PresenceAbsenceMatrix& m) {
   auto index = [&](std::int32_t n) {
     return static_cast<std::int32_t>(static_cast<double>(g.Next()) * n) + 1;

@@ -429,16 +429,16 @@ TEST(Statistic, CScoreUpdateNearTheLimitAgreesWithTheShortcut) {
   }
 }
 
-// The literal entry-by-entry rule and the branch-free walk used on chain
-// flips agree on values and tables.
+// The step-by-step rule (UpdateStepByStep, entry by entry) and the
+// branch-free walk used on chain flips agree on values and tables.
 TEST(Statistic, StepByStepRuleAgreesWithTheFlipShortcut) {
   for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
     SCOPED_TRACE(int{code});
     PresenceAbsenceMatrix m = reference::RandomMatrix(13, 17, 0.4, 30 + code);
     StatisticState shortcut;
-    StatisticState literal;
+    StatisticState stepwise;
     FromScratch(shortcut, code, m);
-    FromScratch(literal, code, m);
+    FromScratch(stepwise, code, m);
     UniformGenerator g;
     g.Reset(code);
     for (int flips = 0; flips < 300;) {
@@ -448,17 +448,17 @@ TEST(Statistic, StepByStepRuleAgreesWithTheFlipShortcut) {
       if (((m(r1, c1) + m(r2, c2)) ^ (m(r1, c2) + m(r2, c1))) != 2) continue;
       Flip(m, r1, r2, c1, c2);
       ++flips;
-      ASSERT_EQ(detail::UpdateStepByStep(literal, code, m, 13, 17, r1, r2, c1, c2),
+      ASSERT_EQ(detail::UpdateStepByStep(stepwise, code, m, 13, 17, r1, r2, c1, c2),
                 detail::UpdateAfterFlip(shortcut, code, m, 13, 17, r1, r2, c1, c2));
-      ASSERT_EQ(literal.CScore.SharedSites, shortcut.CScore.SharedSites);
-      ASSERT_EQ(literal.Checkerboards.SharedSites, shortcut.Checkerboards.SharedSites);
-      ASSERT_EQ(literal.Combinations.ColumnDistances, shortcut.Combinations.ColumnDistances);
+      ASSERT_EQ(stepwise.CScore.SharedSites, shortcut.CScore.SharedSites);
+      ASSERT_EQ(stepwise.Checkerboards.SharedSites, shortcut.Checkerboards.SharedSites);
+      ASSERT_EQ(stepwise.Combinations.ColumnDistances, shortcut.Combinations.ColumnDistances);
     }
   }
 }
 
 // The updates that find the changed species (or sites) in bit sets of the
-// matrix agree with the literal rule, values and tables, over long chains of
+// matrix agree with UpdateStepByStep, values and tables, over long chains of
 // flips; the shapes cross the 64 species or sites of one word.
 TEST(Statistic, BitSetUpdatesAgreeWithTheStepByStepRule) {
   struct Shape {
@@ -481,9 +481,9 @@ TEST(Statistic, BitSetUpdatesAgreeWithTheStepByStepRule) {
       PresenceAbsenceMatrix m = reference::RandomMatrix(shape.n, shape.c, shape.fill, 40 + code);
       if (shape.n == 2 && shape.c == 2) m = MakeMatrix({{0, 1}, {1, 0}});
       StatisticState bitwise;
-      StatisticState literal;
+      StatisticState stepwise;
       FromScratch(bitwise, code, m);
-      FromScratch(literal, code, m);
+      FromScratch(stepwise, code, m);
       detail::MatrixBits bits(m, detail::BitsLayoutFor(code));
       UniformGenerator g;
       g.Reset(code + 3);
@@ -496,14 +496,14 @@ TEST(Statistic, BitSetUpdatesAgreeWithTheStepByStepRule) {
         bits.Flip(r1, r2, c1, c2);
         ++flips;
         ASSERT_EQ(detail::UpdateAfterFlip(bitwise, code, m, bits, shape.n, shape.c, r1, r2, c1, c2),
-                  detail::UpdateStepByStep(literal, code, m, shape.n, shape.c, r1, r2, c1, c2))
+                  detail::UpdateStepByStep(stepwise, code, m, shape.n, shape.c, r1, r2, c1, c2))
             << "flip " << flips;
-        ASSERT_EQ(bitwise.LastValue, literal.LastValue);
+        ASSERT_EQ(bitwise.LastValue, stepwise.LastValue);
         if (flips % 100 == 0 || flips == shape.flips) {
-          ASSERT_EQ(bitwise.CScore.SharedSites, literal.CScore.SharedSites) << "flip " << flips;
-          ASSERT_EQ(bitwise.Checkerboards.SharedSites, literal.Checkerboards.SharedSites);
-          ASSERT_EQ(bitwise.Combinations.ColumnDistances, literal.Combinations.ColumnDistances);
-          ASSERT_EQ(bitwise.CScore.Value, literal.CScore.Value);
+          ASSERT_EQ(bitwise.CScore.SharedSites, stepwise.CScore.SharedSites) << "flip " << flips;
+          ASSERT_EQ(bitwise.Checkerboards.SharedSites, stepwise.Checkerboards.SharedSites);
+          ASSERT_EQ(bitwise.Combinations.ColumnDistances, stepwise.Combinations.ColumnDistances);
+          ASSERT_EQ(bitwise.CScore.Value, stepwise.CScore.Value);
         }
       }
       ASSERT_EQ(bitwise.LastValue, reference::Statistic(code, m));
@@ -523,10 +523,10 @@ TEST(Statistic, BitSetUpdatesAgreeWithTheStepByStepRule) {
 // The bit-set updates change table rows eight entries at a time, a word of
 // 64 species (or sites) after another, and walk the entries past the last
 // whole run of eight one by one. Species counts (sites for the number of
-// combinations) on either side of one and two words must give the literal
-// rule's values and tables. The C-Score also runs with its value moved to
-// where some flips fall within the update's safety margin below the limit,
-// and so take the stepwise form, and some do not.
+// combinations) on either side of one and two words must give
+// UpdateStepByStep's values and tables. The C-Score also runs with its value
+// moved to where some flips fall within the update's safety margin below the
+// limit, and so take the stepwise form, and some do not.
 TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
   struct Case {
     std::uint8_t code;
@@ -549,16 +549,16 @@ TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
                                     << (c.nearLimit ? ", near the limit" : ""));
     PresenceAbsenceMatrix m = reference::RandomMatrix(c.n, c.c, 0.45, c.n + c.c);
     StatisticState bitwise;
-    StatisticState literal;
+    StatisticState stepwise;
     FromScratch(bitwise, c.code, m);
-    FromScratch(literal, c.code, m);
+    FromScratch(stepwise, c.code, m);
     if (c.nearLimit) {
       // The margin is (4N + 2)(4C + 2); start at its edge, so that the
       // value's drift takes it in and out.
       const std::int64_t margin = (4 * std::int64_t{c.n} + 2) * (4 * std::int64_t{c.c} + 2);
       const auto start = static_cast<std::int32_t>(kMax - margin);
       bitwise.CScore.Value = start;
-      literal.CScore.Value = start;
+      stepwise.CScore.Value = start;
     }
     detail::MatrixBits bits(m, detail::BitsLayoutFor(c.code));
     UniformGenerator g;
@@ -576,8 +576,9 @@ TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
       const std::int64_t margin = (4 * std::int64_t{c.n} + 2) * (4 * std::int64_t{c.c} + 2);
       ++(bitwise.CScore.Value > kMax - margin ? fallbacks : shortcuts);
       std::int32_t expected = 0;
-      const std::int64_t error = reference::ErrorOf(
-          [&] { expected = detail::UpdateStepByStep(literal, c.code, m, c.n, c.c, r1, r2, c1, c2); });
+      const std::int64_t error = reference::ErrorOf([&] {
+        expected = detail::UpdateStepByStep(stepwise, c.code, m, c.n, c.c, r1, r2, c1, c2);
+      });
       std::int32_t value = 0;
       ASSERT_EQ(reference::ErrorOf([&] {
                   value = detail::UpdateAfterFlip(bitwise, c.code, m, bits, c.n, c.c, r1, r2, c1, c2);
@@ -587,14 +588,14 @@ TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
       if (error != 0) break;
       ASSERT_EQ(value, expected) << "flip " << flips;
       if (flips % 25 == 0) {
-        ASSERT_EQ(bitwise.CScore.SharedSites, literal.CScore.SharedSites) << "flip " << flips;
-        ASSERT_EQ(bitwise.Checkerboards.SharedSites, literal.Checkerboards.SharedSites);
-        ASSERT_EQ(bitwise.Combinations.ColumnDistances, literal.Combinations.ColumnDistances);
+        ASSERT_EQ(bitwise.CScore.SharedSites, stepwise.CScore.SharedSites) << "flip " << flips;
+        ASSERT_EQ(bitwise.Checkerboards.SharedSites, stepwise.Checkerboards.SharedSites);
+        ASSERT_EQ(bitwise.Combinations.ColumnDistances, stepwise.Combinations.ColumnDistances);
       }
     }
-    ASSERT_EQ(bitwise.CScore.SharedSites, literal.CScore.SharedSites);
-    ASSERT_EQ(bitwise.Checkerboards.SharedSites, literal.Checkerboards.SharedSites);
-    ASSERT_EQ(bitwise.Combinations.ColumnDistances, literal.Combinations.ColumnDistances);
+    ASSERT_EQ(bitwise.CScore.SharedSites, stepwise.CScore.SharedSites);
+    ASSERT_EQ(bitwise.Checkerboards.SharedSites, stepwise.Checkerboards.SharedSites);
+    ASSERT_EQ(bitwise.Combinations.ColumnDistances, stepwise.Combinations.ColumnDistances);
     if (c.nearLimit) {
       EXPECT_GT(fallbacks, 0) << "some flips must take the stepwise form";
       EXPECT_GT(shortcuts, 0) << "and some the shortcut";
@@ -603,7 +604,11 @@ TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
 }
 
 // Near the 32-bit limits the bit-set update of the C-Score also goes step by
-// step, with the same overflow error in the same place.
+// step, with the same overflow error in the same place. Run as
+// Lto.Statistic.BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult on the
+// engine built with link-time optimisation, this is the test that catches an
+// error raised inside a kernel built for several targets (TargetClones.h):
+// there such an error skips the handler in ErrorOf.
 TEST(Statistic, BitSetCScoreUpdateNearTheLimitTestsEveryPartialResult) {
   for (std::int32_t start : {kMax - 4, kMax - 5}) {
     SCOPED_TRACE(start);

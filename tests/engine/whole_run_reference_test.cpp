@@ -1,6 +1,6 @@
-// Whole Runs of the engine against the Run written out plainly: every table
-// row, the summary, the progress steps and where the random stream stands
-// afterwards must agree exactly.
+// Whole Runs of the engine against reference::PlainRun, the Run written out
+// plainly: every table row, the summary, the progress steps and where the
+// random stream stands afterwards must agree exactly.
 
 #include <gtest/gtest.h>
 
@@ -181,7 +181,7 @@ TEST(WholeRunReferenceTest, EveryHypothesisWithEveryAssumptionAndProportion) {
                      << ", species eq " << in.speciesEquivalent << ", interacting "
                      << in.interactingPercent << "%, statistic " << int{in.code} << ", "
                      << in.species << " x " << in.sites << ", seed " << in.seed);
-        ExpectSameRun(RunEngine(in, observed), reference::RunAsWritten(in, observed));
+        ExpectSameRun(RunEngine(in, observed), reference::PlainRun(in, observed));
       }
     }
   }
@@ -210,7 +210,7 @@ TEST(WholeRunReferenceTest, RunsThatPinTheDrawsAndTheSummary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PresenceAbsenceMatrix& observed = ObservedMatrices()[c.observed];
-    const RunOutcome expected = reference::RunAsWritten(c.in, observed);
+    const RunOutcome expected = reference::PlainRun(c.in, observed);
     ExpectSameRun(RunEngine(c.in, observed), expected);
 
     highEndTold = highEndTold || expected.sortedMeans[974] != expected.sortedMeans[975];
@@ -225,7 +225,7 @@ TEST(WholeRunReferenceTest, RunsThatPinTheDrawsAndTheSummary) {
 // Cancel clicked and handled in a chosen refresh: that refresh's matrix is
 // still drawn and tested, then the Run ends with 36000, the stream standing
 // where the reference stops.
-TEST(WholeRunReferenceTest, CancelStopsWhereTheRunAsWrittenStops) {
+TEST(WholeRunReferenceTest, CancelStopsWhereThePlainRunStops) {
   struct Case {
     const char* name;
     int refresh;
@@ -239,7 +239,7 @@ TEST(WholeRunReferenceTest, CancelStopsWhereTheRunAsWrittenStops) {
     SCOPED_TRACE(c.name);
     const RunInputs in{6, 5, 1, 3, 20, 21, 2, true, false, 0, c.refresh};
     const PresenceAbsenceMatrix& observed = ObservedMatrices()[0];
-    const RunOutcome expected = reference::RunAsWritten(in, observed);
+    const RunOutcome expected = reference::PlainRun(in, observed);
     ASSERT_TRUE(expected.cancelled);
     const EngineOutcome engine = RunEngine(in, observed);
     EXPECT_EQ(engine.error, kErrCancel);
@@ -260,7 +260,7 @@ TEST(WholeRunReferenceTest, CheckerboardFreeObservedMatrixComparesTheSummaryOnly
   for (std::uint8_t code : {1, 2, 3}) {
     SCOPED_TRACE(testing::Message() << "statistic " << int{code});
     const RunInputs in{4, 5, code, 2, 20, 31, 1, true, true, -1};
-    const RunOutcome expected = reference::RunAsWritten(in, nested);
+    const RunOutcome expected = reference::PlainRun(in, nested);
     const EngineOutcome engine = RunEngine(in, nested);
     ASSERT_EQ(engine.error, 0);
     ExpectSameTable(engine, expected);
