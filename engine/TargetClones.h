@@ -8,8 +8,8 @@
 //
 // A clone computes and never raises: declare every one `noexcept`. GCC takes
 // a call through a clones' dispatcher to throw nothing, so an error raised
-// inside a clone skips its callers' handlers, and with link-time optimisation
-// ends the program. With `noexcept`, such a throw ends the program in every
+// inside a clone can skip its callers' handlers (with link-time optimisation
+// it does) or end the program. With `noexcept`, such a throw ends the program in every
 // build, where a test sees it at once. The clone returns what it found (a
 // change of a statistic, a pass that ends the reduction) and its ordinary
 // caller checks that and raises.
