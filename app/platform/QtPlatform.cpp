@@ -27,26 +27,51 @@ MessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text,
 
 namespace {
 
+// A pattern as the dialog's own filters read it: "*.*" there matches every
+// name, an extension or none, where Qt's "*.*" would want a dot. Patterns in
+// a list are parted by ";".
+QString QtPatterns(const QString& patterns) {
+  QStringList qt = patterns.split(u';', Qt::SkipEmptyParts);
+  for (QString& pattern : qt) {
+    pattern = pattern.trimmed();
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+  }
+  return qt.join(u' ');
+}
+
 QString RunFileDialog(QWidget* owner, const QString& title, const QString& initialDir,
                       const QString& defaultName, const QStringList& filters,
                       QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner, title, initialDir);
-  dialog.setAcceptMode(mode);
-  // AnyFile: an open dialog that names a missing file still returns it.
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  // The filters come as description, pattern pairs; each description already
-  // names its pattern in brackets, which is the form Qt's dialog takes.
-  QStringList nameFilters;
-  for (qsizetype i = 0; i < filters.size(); i += 2) nameFilters << filters.at(i);
-  if (!nameFilters.isEmpty()) dialog.setNameFilters(nameFilters);
-  if (!defaultName.isEmpty()) dialog.selectFile(defaultName);
+  SetUpFileDialog(dialog, defaultName, filters, mode);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 }  // namespace
+
+void SetUpFileDialog(QFileDialog& dialog, const QString& defaultName, const QStringList& filters,
+                     QFileDialog::AcceptMode mode) {
+  // Qt's own dialog on every desktop, so that the filters read as given.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(mode);
+  // AnyFile: an open dialog that names a missing file still returns it.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  // The filters come as description, pattern pairs. Each description is
+  // shown as it stands (it names its pattern in brackets already), while the
+  // dialog filters by the pattern: Qt reads a filter's last bracket as its
+  // patterns and, with the details hidden, shows the text before it.
+  QStringList nameFilters;
+  for (qsizetype i = 0; i + 1 < filters.size(); i += 2)
+    nameFilters << filters.at(i) + QStringLiteral(" (") + QtPatterns(filters.at(i + 1)) + u')';
+  if (!nameFilters.isEmpty()) {
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setNameFilters(nameFilters);
+  }
+  if (!defaultName.isEmpty()) dialog.selectFile(defaultName);
+}
 
 QString QtFileDialogs::GetOpenFileName(QWidget* owner, const QString& title,
                                        const QString& initialDir, const QString& defaultName,

@@ -3,6 +3,7 @@
 #include "PropertyStore.h"
 #include "platform/Platform.h"
 
+#include <QFileDialog>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,13 @@ class QtFileDialogs : public FileDialogs {
   QString GetSaveFileName(QWidget* owner, const QString& title, const QString& initialDir,
                           const QString& defaultName, const QStringList& filters) override;
 };
+
+// Sets up a dialog as QtFileDialogs shows it. filters holds description,
+// pattern pairs ("All Files (*.*)", "*.*"): the description is what the
+// dialog shows, the pattern (";" between several) what it lists, "*.*" every
+// file.
+void SetUpFileDialog(QFileDialog& dialog, const QString& defaultName, const QStringList& filters,
+                     QFileDialog::AcceptMode mode);
 
 // The local time of day in seconds.
 class SystemClock : public Clock {
