@@ -119,6 +119,19 @@ bool HoldsZeroOrOne(QStringView line) {
   return false;
 }
 
+// A field as the writer puts it in the file: every character that the reader
+// takes for a separator or a line end becomes "_", so that the file reads
+// back with every field in its place. Most fields have none and are not copied.
+QString WrittenField(QString field) {
+  auto breaksFields = [](QChar ch) {
+    return ch == u' ' || ch == u'\t' || ch == u',' || ch == u'\r' || ch == u'\n';
+  };
+  if (std::none_of(field.cbegin(), field.cend(), breaksFields)) return field;
+  for (QChar& ch : field)
+    if (breaksFields(ch)) ch = u'_';
+  return field;
+}
+
 QString CountProblem(const char* what, qint64 count) {
   return OpenProblem(QStringLiteral("Number of %1 in the file: %2. A matrix needs %3 to %4 %1.")
                          .arg(QLatin1String(what))
@@ -236,17 +249,24 @@ bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t c
     text.clear();
     return out.write(bytes) == bytes.size();
   };
+  bool holdsZeroOrOne = false;
   auto writeCell = [&](std::int32_t r, std::int32_t c) {
-    QString cell = cells.sValue(r, c);
-    cell.replace(u' ', u'_');
+    const QString cell = WrittenField(cells.sValue(r, c));
+    holdsZeroOrOne = holdsZeroOrOne || HoldsZeroOrOne(cell);
     text += cell;
   };
   for (std::int32_t r = 0; r <= rows; ++r) {
+    holdsZeroOrOne = false;
     for (std::int32_t c = 0; c < cols; ++c) {
       writeCell(r, c);
       text += u' ';
     }
     writeCell(r, cols);
+    // A species line counts only when it holds a 0 or a 1 somewhere; one
+    // whose name and cells hold neither (its cells emptied, say) would end
+    // the species there. A field "0" after the last site marks it: the
+    // reader leaves such a field's cell empty, as it was.
+    if (r > 0 && !holdsZeroOrOne) text += u" 0";
     text += u"\r\n";
     if (text.size() >= kChunk && !flush()) return false;
   }

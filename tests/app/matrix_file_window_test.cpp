@@ -26,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace veltu {
 namespace {
@@ -147,6 +148,87 @@ TEST_F(MatrixFileWindowTest, SavedMatrixOpensAgainWithUnderscoresForSpaces) {
   EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Round trip [20x20]");
 }
 
+// A 5 x 6 matrix as Veltu has always written it.
+const QByteArray kFieldFile =
+    "Species Site1 Site2 Site3 Site4 Site5 Site6\r\n"
+    "Sp1 1 0 0 1 0 0\r\n"
+    "Sp2 0 1 0 0 1 0\r\n"
+    "Sp3 0 0 1 0 0 1\r\n"
+    "Sp4 1 1 0 0 0 0\r\n"
+    "Sp_5 0 0 0 1 1 1\r\n"
+    "\r\n";
+
+// Whatever the cells hold, a saved file opens as the same grid: a character
+// that would part fields or end a line comes back as "_", and a species line
+// with no 0 or 1 stays a species line.
+TEST_F(MatrixFileWindowTest, EverySavedMatrixReadsBackAsTheSameGrid) {
+  struct Edit {
+    std::int32_t row;
+    std::int32_t col;
+    const char* typed;
+    const char* readBack;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Edit> edits;
+  };
+  const Case cases[] = {
+      {"nothing typed", {}},
+      {"comma in a site name", {{0, 3, "Pond,North", "Pond_North"}}},
+      {"Tab in the last site name", {{0, 6, "Pond\tNorth", "Pond_North"}}},
+      {"Tab and comma in the corner", {{0, 0, "Species\t,", "Species__"}}},
+      {"a pasted line break in a cell", {{2, 3, "1\t1\n1", "1_1_1"}}},
+      {"CR in a species name", {{3, 0, "Sp\r3", "Sp_3"}}},
+      {"CR LF in the last cell", {{5, 6, "1\r\n", "1__"}}},
+      {"LF in the last species name", {{5, 0, "Sp\n5", "Sp_5"}}},
+      {"species line of emptied cells",
+       {{4, 0, "Spx", "Spx"},
+        {4, 1, "", ""},
+        {4, 2, "", ""},
+        {4, 3, "", ""},
+        {4, 4, "", ""},
+        {4, 5, "", ""},
+        {4, 6, "", ""}}},
+      {"species line of other texts",
+       {{3, 0, "Sp three", "Sp_three"},
+        {3, 1, "x", "x"},
+        {3, 2, "x", "x"},
+        {3, 3, "?", "?"},
+        {3, 4, "x", "x"},
+        {3, 5, "x", "x"},
+        {3, 6, "-", "-"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.Messages.Calls.clear();
+    Open(WriteFile("Field.txt", kFieldFile));
+    ASSERT_TRUE(fake.Messages.Calls.empty());
+    CellMap expected = MapOf(main->grd1->GetMatrix());
+    for (const Edit& e : c.edits) {
+      main->grd1->SetText(QString::fromUtf8(e.typed), e.row, e.col);
+      expected[{e.row, e.col}] = QString::fromUtf8(e.readBack);
+    }
+
+    Save(PathOf("Saved"));
+    ASSERT_TRUE(fake.Messages.Calls.empty());
+    const QByteArray saved = ReadFile(PathOf("Saved.txt"));
+    if (c.edits.empty()) {
+      EXPECT_EQ(saved, kFieldFile);
+    }
+    // By the reader's rules: spaces part the fields, 5 species, 6 sites.
+    EXPECT_EQ(MatrixFileSeparator(QString::fromUtf8(saved.left(saved.indexOf('\r')))), u' ');
+    const MatrixTextFile read = ParseMatrixBytes(saved);
+    EXPECT_EQ(read.Rows, 5);
+    EXPECT_EQ(read.Cols, 6);
+
+    main->mnuMatrixClear_Click();
+    Open(PathOf("Saved.txt"));
+    ASSERT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+    EXPECT_EQ(MapOf(main->grd1->GetMatrix()), expected);
+    EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Saved [5x6]");
+  }
+}
+
 TEST_F(MatrixFileWindowTest, OpenSizesTheGridAndSaveWritesByTheBoxes) {
   // The long line's extra cells reach the grid's store but not the saved file.
   Open(WriteFile("Data.txt", "Species,A,B\r\nSp1,1,0,1,1\r\nSp2,,1\r\nSp10\r\nTotal\r\n"));
@@ -174,7 +256,8 @@ TEST_F(MatrixFileWindowTest, OpenSizesTheGridAndSaveWritesByTheBoxes) {
   main->txtRows->setText("1.5");
   main->txtCols->setText("0.5");
   Save(PathOf("Fractions"));
-  EXPECT_EQ(ReadFile(PathOf("Fractions.txt")), "Species\r\nSp1\r\nSp2\r\n\r\n");
+  // Sp2's line holds no 0 or 1, so a field "0" marks it as a species line.
+  EXPECT_EQ(ReadFile(PathOf("Fractions.txt")), "Species\r\nSp1\r\nSp2 0\r\n\r\n");
   EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Fractions [1.5x0.5]");
 }
 
