@@ -272,7 +272,7 @@ TEST(CheckRunDimensions, RefusesFewerThanTwoSpeciesOrSites) {
 
 const QString kError16 =
     "Error 16: A number in this analysis passed 2147483647, the largest whole number Veltu can "
-    "hold.  The statistic of a large matrix can do this: choose another statistic or a smaller "
+    "hold.  The C-Score of a large matrix can do this: choose another statistic or a smaller "
     "matrix.  So can a very large Number per Distribution: choose a smaller one under Advanced "
     "Options.  Aborting analysis.";
 const QString kError17 =
