@@ -13,6 +13,10 @@
 #include "Comdlg_Function.h"
 #include "platform/QtPlatform.h"
 
+#include <initializer_list>
+#include <memory>
+#include <string>
+
 namespace veltu {
 namespace {
 
@@ -43,26 +47,41 @@ std::string ListedOnceRead(const QListView& list, const std::string& expected) {
   return names;
 }
 
+// A folder holding empty files of the given names, and a dialog set up with
+// the given filters and shown on it.
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void Show(std::initializer_list<const char*> files, const QStringList& filters,
+            QFileDialog::AcceptMode mode) {
+    ASSERT_TRUE(mDir.isValid());
+    for (const char* name : files) {
+      QFile file(mDir.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    mDialog = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Open"), mDir.path());
+    SetUpFileDialog(*mDialog, QString(), filters, mode);
+    mDialog->show();
+    combo = mDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    list = mDialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(list, nullptr);
+  }
+
+  QComboBox* combo = nullptr;
+  QListView* list = nullptr;
+
+ private:
+  QTemporaryDir mDir;
+  std::unique_ptr<QFileDialog> mDialog;
+};
+
 // The matrix and results dialogs, as the user sees them: the filters read
 // exactly as given, the first lists the text files, "All Files (*.*)" every
 // file, one without an extension too.
-TEST(FileDialogTest, TheFiltersReadAsGivenAndAllFilesListsEveryFile) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  for (const char* name : {"matrix.txt", "fieldnotes", "notes.csv"}) {
-    QFile file(dir.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+TEST_F(FileDialogTest, TheFiltersReadAsGivenAndAllFilesListsEveryFile) {
   for (const QFileDialog::AcceptMode mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
     SCOPED_TRACE(mode == QFileDialog::AcceptOpen ? "Open" : "Save");
-    QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
-    SetUpFileDialog(dialog, QString(), ComdlgFilters(QString()), mode);
-    dialog.show();
-    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    ASSERT_NE(combo, nullptr);
-    ASSERT_NE(list, nullptr);
-
+    Show({"matrix.txt", "fieldnotes", "notes.csv"}, ComdlgFilters(QString()), mode);
     EXPECT_EQ(Shown(*combo), "Text Files (*.txt) | All Files (*.*)");
     EXPECT_EQ(ListedOnceRead(*list, "matrix.txt"), "matrix.txt");
 
@@ -74,21 +93,9 @@ TEST(FileDialogTest, TheFiltersReadAsGivenAndAllFilesListsEveryFile) {
   }
 }
 
-TEST(FileDialogTest, SeveralPatternsOfOneFilterAreAllListed) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  for (const char* name : {"a.bmp", "b.txt", "c"}) {
-    QFile file(dir.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
-  QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
-  SetUpFileDialog(dialog, QString(), {"Pictures and text (*.bmp;*.txt)", "*.bmp;*.txt"},
-                  QFileDialog::AcceptOpen);
-  dialog.show();
-  auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
-  ASSERT_NE(combo, nullptr);
-  ASSERT_NE(list, nullptr);
+TEST_F(FileDialogTest, SeveralPatternsOfOneFilterAreAllListed) {
+  Show({"a.bmp", "b.txt", "c"}, {"Pictures and text (*.bmp;*.txt)", "*.bmp;*.txt"},
+       QFileDialog::AcceptOpen);
   EXPECT_EQ(combo->currentText(), "Pictures and text (*.bmp;*.txt)");
   const std::string both = "a.bmp, b.txt";
   EXPECT_EQ(ListedOnceRead(*list, both), both);
