@@ -251,7 +251,10 @@ bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t c
   };
   bool holdsZeroOrOne = false;
   auto writeCell = [&](std::int32_t r, std::int32_t c) {
-    const QString cell = WrittenField(cells.sValue(r, c));
+    QString cell = WrittenField(cells.sValue(r, c));
+    // The reader's decoder takes a zero-width no-break space opening the
+    // file for a byte order mark and drops it; written as "_", it stays.
+    if (r == 0 && c == 0 && cell.startsWith(QChar(0xFEFF))) cell[0] = u'_';
     holdsZeroOrOne = holdsZeroOrOne || HoldsZeroOrOne(cell);
     text += cell;
   };

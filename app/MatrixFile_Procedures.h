@@ -54,10 +54,11 @@ bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t c
 
 // The bytes of a matrix file holding rows 0 to rows and columns 0 to cols of
 // cells: fields parted by one space; every space, Tab, comma, CR and LF inside
-// a field written as "_"; unstored cells as "0"; a field "0" added at the end
-// of a species line that holds no 0 or 1 at all; CR LF line ends, one empty
-// line at the end; encoded in the system's 8-bit code page. Such a file reads
-// back as the same cells.
+// a field written as "_", and so is a zero-width no-break space opening the
+// file (a reader drops it as a byte order mark); unstored cells as "0"; a
+// field "0" added at the end of a species line that holds no 0 or 1 at all;
+// CR LF line ends, one empty line at the end; encoded in the system's 8-bit
+// code page. Such a file reads back as the same cells.
 QByteArray MatrixFileBytes(const SparseArray& cells, std::int32_t rows, std::int32_t cols);
 
 // The name a matrix goes by: the path's file name with every ".txt" taken out

@@ -165,8 +165,9 @@ TEST_F(MatrixFileWindowTest, EverySavedMatrixReadsBackAsTheSameGrid) {
   struct Edit {
     std::int32_t row;
     std::int32_t col;
-    const char* typed;
-    const char* readBack;
+    // UTF-16, so that a leading U+FEFF reaches the grid as typed.
+    const char16_t* typed;
+    const char16_t* readBack;
   };
   struct Case {
     const char* what;
@@ -174,29 +175,30 @@ TEST_F(MatrixFileWindowTest, EverySavedMatrixReadsBackAsTheSameGrid) {
   };
   const Case cases[] = {
       {"nothing typed", {}},
-      {"comma in a site name", {{0, 3, "Pond,North", "Pond_North"}}},
-      {"Tab in the last site name", {{0, 6, "Pond\tNorth", "Pond_North"}}},
-      {"Tab and comma in the corner", {{0, 0, "Species\t,", "Species__"}}},
-      {"a pasted line break in a cell", {{2, 3, "1\t1\n1", "1_1_1"}}},
-      {"CR in a species name", {{3, 0, "Sp\r3", "Sp_3"}}},
-      {"CR LF in the last cell", {{5, 6, "1\r\n", "1__"}}},
-      {"LF in the last species name", {{5, 0, "Sp\n5", "Sp_5"}}},
+      {"comma in a site name", {{0, 3, u"Pond,North", u"Pond_North"}}},
+      {"Tab in the last site name", {{0, 6, u"Pond\tNorth", u"Pond_North"}}},
+      {"Tab and comma in the corner", {{0, 0, u"Species\t,", u"Species__"}}},
+      {"byte order mark opening the corner", {{0, 0, u"\uFEFFSpecies", u"_Species"}}},
+      {"a pasted line break in a cell", {{2, 3, u"1\t1\n1", u"1_1_1"}}},
+      {"CR in a species name", {{3, 0, u"Sp\r3", u"Sp_3"}}},
+      {"CR LF in the last cell", {{5, 6, u"1\r\n", u"1__"}}},
+      {"LF in the last species name", {{5, 0, u"Sp\n5", u"Sp_5"}}},
       {"species line of emptied cells",
-       {{4, 0, "Spx", "Spx"},
-        {4, 1, "", ""},
-        {4, 2, "", ""},
-        {4, 3, "", ""},
-        {4, 4, "", ""},
-        {4, 5, "", ""},
-        {4, 6, "", ""}}},
+       {{4, 0, u"Spx", u"Spx"},
+        {4, 1, u"", u""},
+        {4, 2, u"", u""},
+        {4, 3, u"", u""},
+        {4, 4, u"", u""},
+        {4, 5, u"", u""},
+        {4, 6, u"", u""}}},
       {"species line of other texts",
-       {{3, 0, "Sp three", "Sp_three"},
-        {3, 1, "x", "x"},
-        {3, 2, "x", "x"},
-        {3, 3, "?", "?"},
-        {3, 4, "x", "x"},
-        {3, 5, "x", "x"},
-        {3, 6, "-", "-"}}},
+       {{3, 0, u"Sp three", u"Sp_three"},
+        {3, 1, u"x", u"x"},
+        {3, 2, u"x", u"x"},
+        {3, 3, u"?", u"?"},
+        {3, 4, u"x", u"x"},
+        {3, 5, u"x", u"x"},
+        {3, 6, u"-", u"-"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,8 +207,8 @@ TEST_F(MatrixFileWindowTest, EverySavedMatrixReadsBackAsTheSameGrid) {
     ASSERT_TRUE(fake.Messages.Calls.empty());
     CellMap expected = MapOf(main->grd1->GetMatrix());
     for (const Edit& e : c.edits) {
-      main->grd1->SetText(QString::fromUtf8(e.typed), e.row, e.col);
-      expected[{e.row, e.col}] = QString::fromUtf8(e.readBack);
+      main->grd1->SetText(QStringView(e.typed).toString(), e.row, e.col);
+      expected[{e.row, e.col}] = QStringView(e.readBack).toString();
     }
 
     Save(PathOf("Saved"));
