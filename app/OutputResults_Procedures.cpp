@@ -18,7 +18,6 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-
 namespace veltu {
 
 namespace {
@@ -242,9 +241,9 @@ ReportChoices ReadReportChoices(const frmMain& main) {
 }
 
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
-  const QStringList filters{"Text Files (*.txt)", "*.txt", "All Files (*.*)", "*.*"};
+  // The text-file filters of the matrix dialogs.
   QString chosen = dialogs.GetSaveFileName(owner, "Save", QCoreApplication::applicationDirPath(),
-                                           "Results", filters);
+                                           "Results", ComdlgFilters(QString()));
   const qsizetype nul = chosen.indexOf(QChar(0));
   if (nul >= 0) chosen.truncate(nul);
   chosen = TrimBlanks(chosen);

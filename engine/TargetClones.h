@@ -9,8 +9,8 @@
 // A clone computes and never raises: declare every one `noexcept`. GCC takes
 // a call through a clones' dispatcher to throw nothing, so an error raised
 // inside a clone can skip its callers' handlers (with link-time optimisation
-// it does) or end the program. With `noexcept`, such a throw ends the program in every
-// build, where a test sees it at once. The clone returns what it found (a
+// it does) or end the program. With `noexcept`, such a throw ends the program
+// in every build, where a test sees it at once. The clone returns what it found (a
 // change of a statistic, a pass that ends the reduction) and its ordinary
 // caller checks that and raises.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(VELTU_SINGLE_TARGET)
