@@ -3,21 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "NumberText.h"
 #include "platform/Platform.h"
 
 namespace veltu {
-
-namespace {
-
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first] == u' ') ++first;
-  while (last > first && text[last - 1] == u' ') --last;
-  return text.mid(first, last - first);
-}
-
-}  // namespace
 
 QStringList ComdlgFilters(const QString& fileType) {
   if (fileType.isEmpty()) {
