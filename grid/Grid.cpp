@@ -307,7 +307,7 @@ void Grid::ResizeMatrix(std::int32_t l1, std::int32_t l2) {
 void Grid::HideSelection() {
   SyncLayout();
   CommitEditor();
-  txt1->hide();
+  HideEditor();
   PrintMatrix(mTextRow, mTextCol, 0, true);
 }
 
@@ -636,12 +636,12 @@ void Grid::PositionEditor(std::int32_t row, std::int32_t column, std::int16_t mo
   if (mode != 1) {
     sr = ScreenPosition(0, row);
     if (sr == -1) {
-      txt1->hide();
+      HideEditor();
       return;
     }
     sc = ScreenPosition(1, column);
     if (sc == -1) {
-      txt1->hide();
+      HideEditor();
       return;
     }
   } else {
@@ -649,6 +649,8 @@ void Grid::PositionEditor(std::int32_t row, std::int32_t column, std::int16_t mo
     sc = column;
   }
   txt1->show();
+  // The grid held the focus while the editor was hidden; the editor takes it back.
+  if (hasFocus() || window()->focusWidget() == this) txt1->setFocus();
   // A screen position of -2 puts the editor above or left of the surface,
   // out of sight but shown.
   const auto top = static_cast<float>(static_cast<double>(mCellHeight) * sr +
@@ -669,8 +671,11 @@ void Grid::ScrollToCell(std::int32_t row, std::int32_t column) {
   const std::int32_t sr = ScreenPosition(0, row);
   const std::int32_t sc = ScreenPosition(1, column);
   // Each change of position runs the bar's change handler before the next.
-  if (sr == -1) vsb1->setValue(ToInt16(vsb1->value() - 1));
-  if (sc == -1) hsb1->setValue(ToInt16(hsb1->value() - 1));
+  // A cell before the window becomes the first data row (column) shown: one
+  // step back when the move came from the first one, further when the grid
+  // held the keys while its edit cell was scrolled out of sight.
+  if (sr == -1) vsb1->setValue(ToInt16(static_cast<std::int64_t>(row) - 1));
+  if (sc == -1) hsb1->setValue(ToInt16(static_cast<std::int64_t>(column) - 1));
   if (sr == -2) vsb1->setValue(ToInt16(static_cast<std::int64_t>(row) - mVisibleRows + 1));
   if (sc == -2) hsb1->setValue(ToInt16(static_cast<std::int64_t>(column) - mVisibleCols + 1));
   if (row <= 1) vsb1->setValue(0);
@@ -732,7 +737,11 @@ void Grid::txt1_KeyDown(std::int16_t& keyCode, int /*shift*/) {
   PrintMatrix(row, column, 0, false);
   txt1->setText(GetText(row, column));
   SelectEditorText(txt1);
-  txt1->setFocus();
+  if (txt1->isHidden()) {
+    setFocus();
+  } else {
+    txt1->setFocus();
+  }
 }
 
 void Grid::pbx1_MouseDown(int /*button*/, int /*shift*/, float x, float y) {
@@ -783,6 +792,30 @@ void Grid::EditHeaders(std::int16_t i1) {
   SelectEditorText(txt1);
   // At start-up the host is still hidden; asking for the focus then is harmless.
   if (!txt1->isHidden()) txt1->setFocus();
+}
+
+void Grid::HideEditor() {
+  // Hiding the focused editor would pass the focus on to the host's next
+  // control, whose arrow keys change it (a null-hypothesis option, say). The
+  // grid keeps the focus itself; also when its window is not the active one,
+  // so that the focus comes back to the grid with the window.
+  if (txt1->hasFocus() || window()->focusWidget() == txt1) setFocus();
+  txt1->hide();
+}
+
+void Grid::keyPressEvent(QKeyEvent* event) {
+  // The grid has the keys while its editor is hidden: the keys that move the
+  // edit cell move it as in the editor and bring it back into view. Other
+  // keys go on to the host, as those the editor leaves do.
+  std::int16_t keyCode = detail::KeyCodeOf(event->key());
+  if (keyCode != 0) {
+    txt1_KeyDown(keyCode, detail::ShiftState(event->modifiers()));
+    if (keyCode == 0) {
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool Grid::eventFilter(QObject* watched, QEvent* event) {

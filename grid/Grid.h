@@ -89,6 +89,7 @@ class Grid : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::int32_t mCellWidth = 0;
@@ -129,6 +130,7 @@ class Grid : public QWidget {
   static std::int32_t WrapIndex(std::int32_t index, std::int32_t last, std::int16_t offset);
   static void SelectEditorText(QLineEdit* box);
   void CommitEditor();
+  void HideEditor();
 
   // Event handlers.
   void hsb1_Change();

@@ -2,6 +2,12 @@
 
 #include "GridHarness.h"
 
+#include <QRadioButton>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace veltu::test {
@@ -207,6 +213,124 @@ TEST(GridEditingTest, ScrollingCarriesTheEditorAndKeepsItsText) {
   h.grid->vsb1->setValue(0);
   EXPECT_FALSE(h.grid->txt1->isHidden());
   EXPECT_LT(h.grid->txt1->y(), 0);
+}
+
+// The grid in an active window with two options after it in the tab order, the
+// first one chosen: the arrow keys of an option that gets the focus change
+// the choice.
+struct GridBeforeOptions {
+  GridBeforeOptions() : h(60, 40) {
+    first = new QRadioButton("first", &h.host);
+    second = new QRadioButton("second", &h.host);
+    first->setGeometry(0, 300, 200, 20);
+    second->setGeometry(0, 330, 200, 20);
+    first->show();
+    second->show();
+    first->setChecked(true);
+    h.host.activateWindow();
+    active = QTest::qWaitForWindowActive(&h.host);
+  }
+  bool ChoiceUnchanged() const { return first->isChecked() && !second->isChecked(); }
+
+  GridHarness h;
+  QRadioButton* first = nullptr;
+  QRadioButton* second = nullptr;
+  bool active = false;
+};
+
+void ClickScrollArrow(QScrollBar* bar, bool forward, int times) {
+  const QPoint at = bar->orientation() == Qt::Vertical
+                        ? QPoint(bar->width() / 2, forward ? bar->height() - 5 : 5)
+                        : QPoint(forward ? bar->width() - 5 : 5, bar->height() / 2);
+  for (int i = 0; i < times; ++i) input::Click(bar, at);
+}
+
+void WheelDown(QWidget* widget, int notches) {
+  const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+  for (int i = 0; i < notches; ++i) {
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+  }
+}
+
+struct HideCase {
+  const char* name;
+  std::pair<int, int> from;
+  std::function<void(Grid&)> scroll;
+  Qt::Key key;
+  std::pair<int, int> to;
+  int rowsScrolled;
+  int colsScrolled;
+};
+
+TEST(GridEditingTest, KeysStayInTheGridWhenItsEditCellScrollsOffBeforeTheWindow) {
+  const HideCase cases[] = {
+      {"down arrow of the vertical bar, Down", {2, 2},
+       [](Grid& g) { ClickScrollArrow(g.vsb1, true, 15); }, Qt::Key_Down, {3, 2}, 2, 0},
+      {"right arrow of the horizontal bar, Right", {2, 2},
+       [](Grid& g) { ClickScrollArrow(g.hsb1, true, 5); }, Qt::Key_Right, {2, 3}, 0, 2},
+      {"both bars, Enter", {2, 2},
+       [](Grid& g) {
+         ClickScrollArrow(g.vsb1, true, 20);
+         ClickScrollArrow(g.hsb1, true, 8);
+       },
+       Qt::Key_Return, {3, 2}, 2, 1},
+      {"the wheel over the vertical bar, Up", {2, 2}, [](Grid& g) { WheelDown(g.vsb1, 2); },
+       Qt::Key_Up, {1, 2}, 0, 0},
+      {"the wheel, then Left from the first column", {2, 1},
+       [](Grid& g) { WheelDown(g.vsb1, 2); }, Qt::Key_Left, {1, 40}, 0, 31},
+      {"HideSelection, Down", {2, 2}, [](Grid& g) { g.HideSelection(); }, Qt::Key_Down, {3, 2},
+       0, 0},
+  };
+  for (const HideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridBeforeOptions w;
+    ASSERT_TRUE(w.active);
+    Grid& g = *w.h.grid;
+    w.h.Select(c.from.first, c.from.second);
+    ASSERT_EQ(QApplication::focusWidget(), g.txt1);
+    input::Type(g.txt1, "1");
+
+    c.scroll(g);
+    ASSERT_TRUE(g.txt1->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), &g);
+
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    input::Key(QApplication::focusWidget(), c.key);
+    EXPECT_TRUE(w.ChoiceUnchanged());
+    // The key moved the edit cell from where it was and scrolled it back into
+    // view, the editor over it with the focus; the text typed went to its cell.
+    EXPECT_EQ(EditCell(g), c.to);
+    EXPECT_EQ(g.vsb1->value(), c.rowsScrolled);
+    EXPECT_EQ(g.hsb1->value(), c.colsScrolled);
+    EXPECT_FALSE(g.txt1->isHidden());
+    EXPECT_EQ(g.txt1->pos(), QPoint((c.to.second - c.colsScrolled) * 60 + 2,
+                                    (c.to.first - c.rowsScrolled) * 20 + 2));
+    EXPECT_EQ(QApplication::focusWidget(), g.txt1);
+    EXPECT_EQ(g.GetText(c.from.first, c.from.second), "1");
+  }
+}
+
+TEST(GridEditingTest, TheEditorTakesTheFocusBackWhenItsCellScrollsIntoView) {
+  GridBeforeOptions w;
+  ASSERT_TRUE(w.active);
+  Grid& g = *w.h.grid;
+  w.h.Select(2, 2);
+  g.vsb1->setValue(5);
+  ASSERT_EQ(QApplication::focusWidget(), &g);
+  g.vsb1->setValue(0);
+  ASSERT_EQ(QApplication::focusWidget(), g.txt1);
+  input::Type(QApplication::focusWidget(), "typed");
+  EXPECT_TRUE(g.txt1->text().endsWith("typed"));
+  // Placed past the window's end, the editor keeps the focus.
+  w.h.Select(15, 2);
+  g.vsb1->setValue(0);
+  ASSERT_FALSE(g.txt1->isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), g.txt1);
+  input::Key(g.txt1, Qt::Key_Down);
+  EXPECT_TRUE(w.ChoiceUnchanged());
+  EXPECT_EQ(EditCell(g), std::make_pair(16, 2));
 }
 
 TEST(GridEditingTest, LockingMovesTheEditCellOffTheHeaders) {
