@@ -796,7 +796,7 @@ void Grid::EditHeaders(std::int16_t i1) {
 
 void Grid::HideEditor() {
   // Hiding the focused editor would pass the focus on to the host's next
-  // control, whose arrow keys change it (a null-hypothesis option, say). The
+  // control, whose arrow keys change it (an option button, say). The
   // grid keeps the focus itself; also when its window is not the active one,
   // so that the focus comes back to the grid with the window.
   if (txt1->hasFocus() || window()->focusWidget() == txt1) setFocus();

@@ -257,14 +257,14 @@ void WheelDown(QWidget* widget, int notches) {
 struct HideCase {
   const char* name;
   std::pair<int, int> from;
-  std::function<void(Grid&)> scroll;
+  std::function<void(Grid&)> hide;
   Qt::Key key;
   std::pair<int, int> to;
   int rowsScrolled;
   int colsScrolled;
 };
 
-TEST(GridEditingTest, KeysStayInTheGridWhenItsEditCellScrollsOffBeforeTheWindow) {
+TEST(GridEditingTest, KeysStayInTheGridWhenItHidesItsFocusedEditor) {
   const HideCase cases[] = {
       {"down arrow of the vertical bar, Down", {2, 2},
        [](Grid& g) { ClickScrollArrow(g.vsb1, true, 15); }, Qt::Key_Down, {3, 2}, 2, 0},
@@ -292,7 +292,7 @@ TEST(GridEditingTest, KeysStayInTheGridWhenItsEditCellScrollsOffBeforeTheWindow)
     ASSERT_EQ(QApplication::focusWidget(), g.txt1);
     input::Type(g.txt1, "1");
 
-    c.scroll(g);
+    c.hide(g);
     ASSERT_TRUE(g.txt1->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), &g);
 
@@ -327,10 +327,32 @@ TEST(GridEditingTest, TheEditorTakesTheFocusBackWhenItsCellScrollsIntoView) {
   w.h.Select(15, 2);
   g.vsb1->setValue(0);
   ASSERT_FALSE(g.txt1->isHidden());
-  EXPECT_EQ(QApplication::focusWidget(), g.txt1);
-  input::Key(g.txt1, Qt::Key_Down);
+  ASSERT_EQ(QApplication::focusWidget(), g.txt1);
+  input::Key(QApplication::focusWidget(), Qt::Key_Down);
   EXPECT_TRUE(w.ChoiceUnchanged());
   EXPECT_EQ(EditCell(g), std::make_pair(16, 2));
+}
+
+TEST(GridEditingTest, TheGridHasTheKeysWhenItsWindowComesBackAfterTheEditorWasHidden) {
+  GridBeforeOptions w;
+  ASSERT_TRUE(w.active);
+  Grid& g = *w.h.grid;
+  w.h.Select(2, 2);
+  ASSERT_EQ(QApplication::focusWidget(), g.txt1);
+  // The wheel scrolls the grid of a window that is not the active one.
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  WheelDown(g.vsb1, 5);
+  ASSERT_TRUE(g.txt1->isHidden());
+  w.h.host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.h.host));
+  ASSERT_EQ(QApplication::focusWidget(), &g);
+  input::Key(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_TRUE(w.ChoiceUnchanged());
+  EXPECT_EQ(EditCell(g), std::make_pair(3, 2));
 }
 
 TEST(GridEditingTest, LockingMovesTheEditCellOffTheHeaders) {
