@@ -18,6 +18,8 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace veltu {
 
 namespace {
@@ -53,28 +55,22 @@ class ReportWriter {
 
 }  // namespace
 
-double FindActualSize(const ErrorRateTable& table) {
-  double size = 0.0;
+std::optional<double> FindActualSize(const ErrorRateTable& table) {
+  std::optional<double> size;
   for (const ErrorRateRow& row : table) {
-    if (row.NullHolds && row.RejectionRate > size) size = row.RejectionRate;
+    if (row.NullHolds && (!size || row.RejectionRate > *size)) size = row.RejectionRate;
   }
   return size;
 }
 
-double FindExtremePower(const ErrorRateTable& table, std::int32_t sign) {
-  if (sign >= 0) {
-    double maximum = 0.0;
-    for (const ErrorRateRow& row : table) {
-      if (row.RejectionRate > maximum) maximum = row.RejectionRate;
-    }
-    return maximum;
-  }
-  if (table.empty()) return 0.0;
-  double minimum = table.front().RejectionRate;
+std::optional<double> FindExtremePower(const ErrorRateTable& table, std::int32_t sign) {
+  std::optional<double> extreme;
   for (const ErrorRateRow& row : table) {
-    if (row.RejectionRate < minimum) minimum = row.RejectionRate;
+    if (row.NullHolds) continue;
+    const double rate = row.RejectionRate;
+    if (!extreme || (sign >= 0 ? rate > *extreme : rate < *extreme)) extreme = rate;
   }
-  return minimum;
+  return extreme;
 }
 
 // "0.000" and "0.0%": halves away from zero, judged on the rate's decimal
@@ -88,11 +84,15 @@ QString PerCentText(double value, const QString& decimalPoint) {
 }
 
 QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& summary,
-                           const ReportChoices& choices, std::int32_t testIterations,
-                           const QString& matrixName, const QString& decimalPoint) {
+                           const ReportChoices& choices, const RunSettings& settings,
+                           const QString& decimalPoint) {
   const HypothesisChoices& h = choices.Choices;
   const QString iterations =
-      QString::number(CheckedMul(kSimulationIterationFactor, testIterations));
+      QString::number(CheckedMul(kSimulationIterationFactor, settings.TestIterations));
+  const QString matrixName = QString::fromStdString(settings.MatrixName);
+  // Without a null hypothesis the engine marks every scenario as one where
+  // it holds, which says nothing about the test: no rate is measured then.
+  const bool nullHypothesisChosen = h.NullHypothesisCode >= 1 && h.NullHypothesisCode <= 3;
   ReportWriter report;
 
   report.Line("P-VALUE");
@@ -103,47 +103,65 @@ QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& sum
   report.Line();
   report.Line();
 
-  const double size = FindActualSize(table);
+  const std::optional<double> size = FindActualSize(table);
   report.Line(
       "TYPE I ERROR RATES:  Null hypothesis rejection rates when the null hypothesis is true");
   report.Line(Dashes(129));
   report.Line("Size (alpha): Maximum Type I error rate.");
-  report.Line("Nominal size = 0.050");
-  report.Line("Actual size = " + ThreeDecimalsText(size, decimalPoint));
-  if (size < 0.15) {
-    report.Line("*****Test has tolerable Type I error rates.*****");
-  } else {
+  if (!nullHypothesisChosen) {
+    report.Line("Actual size: not measured, since no null hypothesis was chosen.");
+  } else if (!size) {
     report.Line(
-        "*****Warning: Test has high Type I error rates.  The null hypothesis will be rejected as "
-        "much as " +
-        PerCentText(size, decimalPoint) + " of the time when it is true.*****");
+        "Actual size: not measured, since the null hypothesis is false in every simulated "
+        "scenario.");
+  } else {
+    report.Line("Nominal size = 0.050");
+    report.Line("Actual size = " + ThreeDecimalsText(*size, decimalPoint));
+    if (*size < 0.15) {
+      report.Line("*****Test has tolerable Type I error rates.*****");
+    } else {
+      report.Line(
+          "*****Warning: Test has high Type I error rates.  The null hypothesis will be rejected "
+          "as much as " +
+          PerCentText(*size, decimalPoint) + " of the time when it is true.*****");
+    }
   }
   report.Line();
   report.Line();
 
-  const double minimumPower = FindExtremePower(table, -1);
-  const double maximumPower = FindExtremePower(table, 1);
+  const std::optional<double> minimumPower = FindExtremePower(table, -1);
+  const std::optional<double> maximumPower = FindExtremePower(table, 1);
   report.Line(
       "TYPE II ERROR RATES:  Null hypothesis acceptance rates when the null hypothesis is false");
   report.Line(Dashes(137));
   report.Line(
       "Power: Null hypothesis rejection rates when the null hypothesis is false (1 - Type II "
       "error rate).");
-  report.Line("Minimum power = " + ThreeDecimalsText(minimumPower, decimalPoint));
-  report.Line("Maximum power = " + ThreeDecimalsText(maximumPower, decimalPoint));
-  const bool biased = size / 2.0 >= minimumPower;
-  const bool lowPower = maximumPower < 0.15;
-  if (biased) {
+  if (!nullHypothesisChosen) {
+    report.Line("Minimum and maximum power: not measured, since no null hypothesis was chosen.");
+  } else if (!minimumPower) {
     report.Line(
-        "*****Warning: Test is biased. The null hypothesis will be rejected more often when it is "
-        "true than when it is false.*****");
+        "Minimum and maximum power: not measured, since the null hypothesis is true in every "
+        "simulated scenario.");
+  } else {
+    report.Line("Minimum power = " + ThreeDecimalsText(*minimumPower, decimalPoint));
+    report.Line("Maximum power = " + ThreeDecimalsText(*maximumPower, decimalPoint));
+    // Rejecting a true null hypothesis more often than a false one needs a
+    // size above 0; with no size measured there is nothing to compare with.
+    const bool biased = size && *size > 0.0 && *size / 2.0 >= *minimumPower;
+    const bool lowPower = *maximumPower < 0.15;
+    if (biased) {
+      report.Line(
+          "*****Warning: Test is biased. The null hypothesis will be rejected more often when it "
+          "is true than when it is false.*****");
+    }
+    if (lowPower) {
+      report.Line(
+          "*****Warning: Test has low power.  The null hypothesis will be rejected no more than " +
+          PerCentText(*maximumPower, decimalPoint) + " of the time when it is false.*****");
+    }
+    if (!biased && !lowPower) report.Line("*****Test has adequate power.*****");
   }
-  if (lowPower) {
-    report.Line(
-        "*****Warning: Test has low power.  The null hypothesis will be rejected no more than " +
-        PerCentText(maximumPower, decimalPoint) + " of the time when it is false.*****");
-  }
-  if (!biased && !lowPower) report.Line("*****Test has adequate power.*****");
   report.Line();
   report.Line();
 
@@ -177,7 +195,7 @@ QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& sum
   report.Line(
       "Fixed-Fixed Randomization Algorithm: Sum-of-Squares Reduction/Metropolis-Hastings "
       "Sequential Swap");
-  report.Line("Random Number Seed: 0");
+  report.Line("Random Number Seed: " + QString::number(settings.SimulationSeed));
   report.Line("Numer of Iterations: " + iterations);
   report.Line("Degenerate Matrices: Retain");
   report.Line("Column Constraints: Fixed Sum");
@@ -217,9 +235,8 @@ QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& sum
 frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summary,
                           const ReportChoices& choices, const RunSettings& settings,
                           Platform platform, QWidget* mainWindow) {
-  const QString report = BuildResultsReport(table, summary, choices, settings.TestIterations,
-                                            QString::fromStdString(settings.MatrixName),
-                                            QLocale::system().decimalPoint());
+  const QString report =
+      BuildResultsReport(table, summary, choices, settings, QLocale::system().decimalPoint());
   auto* window = new frmResults(platform, mainWindow);
   window->SetReport(report);
   window->show();

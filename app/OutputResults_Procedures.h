@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QWidget;
 
@@ -34,18 +35,19 @@ struct ReportChoices {
 };
 
 // The test's actual size: the largest rejection rate among the scenarios in
-// which the null hypothesis holds, 0 when there is none.
-double FindActualSize(const ErrorRateTable& table);
+// which the null hypothesis holds; nothing when there is none.
+std::optional<double> FindActualSize(const ErrorRateTable& table);
 
-// The largest (sign +1, never below 0) or the smallest (sign -1) rejection
-// rate over all scenarios.
-double FindExtremePower(const ErrorRateTable& table, std::int32_t sign);
+// The largest (sign +1) or the smallest (sign -1) rejection rate among the
+// scenarios in which the null hypothesis is false; nothing when there is none.
+std::optional<double> FindExtremePower(const ErrorRateTable& table, std::int32_t sign);
 
 // The results report: eight blocks, CR LF after every line but the last,
-// Tab-separated table columns. decimalPoint is the locale's separator.
+// Tab-separated table columns. Of the run settings it prints TestIterations,
+// SimulationSeed and MatrixName. decimalPoint is the locale's separator.
 QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& summary,
-                           const ReportChoices& choices, std::int32_t testIterations,
-                           const QString& matrixName, const QString& decimalPoint = ".");
+                           const ReportChoices& choices, const RunSettings& settings,
+                           const QString& decimalPoint = ".");
 
 // Number formats of the report.
 QString ThreeDecimalsText(double value, const QString& decimalPoint = ".");  // "0.000"

@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "OutputResults_Procedures.h"
 #include "SparseArray.h"
+#include "Statistic_Functions.h"
 #include "VeltuError.h"
 #include "frmMain.h"
 #include "frmProgress.h"
@@ -37,6 +38,10 @@ const QString kOverflowMessage = QStringLiteral(
 const QString kOutOfMemoryMessage = QStringLiteral(
     "Error 17: There is not enough memory for this analysis.  Choose a smaller matrix, or close "
     "other programs and try again.  Aborting analysis.");
+
+const QString kVRatioMessage = QStringLiteral(
+    "Error 19: The V-Ratio is not computed by Veltu.  Choose another statistic.  Aborting "
+    "analysis.");
 
 void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
   messages.Show(owner, text, "Veltu Error", MessageBoxes::Buttons::Ok);
@@ -81,6 +86,15 @@ void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
   }
 }
 
+void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owner) {
+  // The list offers the V-Ratio, but no statistic stands behind it: every
+  // p-value would be 1 and every rate 0, a report that measures nothing.
+  if (statisticIndex + 1 == kVRatio) {
+    ShowError(messages, owner, kVRatioMessage);
+    RaiseError(kErrValidation);
+  }
+}
+
 PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot) {
   PresenceAbsenceMatrix matrix(snapshot.Rows(), snapshot.Cols());
   snapshot.ForEachCell([&](std::int32_t r, std::int32_t c, const QString&) {
@@ -119,7 +133,7 @@ RunFailure RunFailureOf(std::exception_ptr error) {
 std::optional<QString> RunFailureMessage(const RunFailure& failure) {
   switch (failure.Number) {
     case kErrCancel:
-    case kErrValidation:  // Error 05 and Error 15 have been shown already
+    case kErrValidation:  // Error 05, Error 15 and Error 19 have been shown already
       return std::nullopt;
     case kErrOverflow:
       return kOverflowMessage;
@@ -187,6 +201,7 @@ void RunFromMainWindow(frmMain& main) {
     ValidateMatrix(snapshot, platform.Messages, &main);
     CheckRunDimensions(snapshot, main.txtRows->text(), main.txtCols->text(), platform.Messages,
                        &main);
+    CheckRunStatistic(main.cboStatistic->currentIndex(), platform.Messages, &main);
     const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot);
 
     main.hide();

@@ -29,6 +29,10 @@ void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owne
 void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
                         const QString& colsText, MessageBoxes& messages, QWidget* owner);
 
+// Refuses the V-Ratio (the statistic list's position 3), which is listed but
+// not computed: shows "Error 19" and raises the validation error.
+void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owner);
+
 // 1 at every stored data cell, 0 elsewhere; bounds are the snapshot's largest
 // stored row and column numbers.
 PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot);

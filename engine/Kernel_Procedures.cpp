@@ -115,9 +115,16 @@ bool NullHoldsForDistribution(const RunSettings& settings, std::int32_t nullHypo
   return true;
 }
 
-bool NullHoldsForProportion(std::int32_t nullHypothesisCode, std::int32_t proportionLevel) {
-  if (nullHypothesisCode == 1) return ProportionInteracting(proportionLevel) == 0.0;
-  return true;
+std::int32_t LastDependentSpecies(std::int32_t numSpecies, double share) {
+  return static_cast<std::int32_t>(std::floor(static_cast<double>(numSpecies) * share));
+}
+
+bool NullHoldsForProportion(const RunSettings& settings, std::int32_t nullHypothesisCode,
+                            std::int32_t proportionLevel) {
+  if (nullHypothesisCode != 1) return true;
+  // Species 2 is the first that can depend on a partner; at 50% with two or
+  // three species none does, and the scenario has no interactions at all.
+  return LastDependentSpecies(settings.NumSpecies, ProportionInteracting(proportionLevel)) < 2;
 }
 
 namespace detail {
@@ -148,9 +155,7 @@ double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities&
   if (p.Species() < species || p.Sites() < sites || c.Species() < species || c.Sites() < sites) {
     RaiseError(kErrSubscriptOutOfRange);
   }
-  // Even species up to this number depend on their partner.
-  const auto lastDependent =
-      static_cast<std::int32_t>(std::floor(static_cast<double>(species) * share));
+  const std::int32_t lastDependent = LastDependentSpecies(species, share);
 
   double rejections = 0.0;
   // Every cell is drawn anew for each matrix, so one matrix serves them all.
@@ -196,7 +201,8 @@ ErrorRateTable SimulateErrorRates(ProgramState& state, const HypothesisChoices& 
       ErrorRateRow& out = table[row++];
       out.ProportionLevel = level;
       out.DistributionNumber = k;
-      const bool holdsForProportion = NullHoldsForProportion(selection.NullHypothesisCode, level);
+      const bool holdsForProportion =
+          NullHoldsForProportion(settings, selection.NullHypothesisCode, level);
       const bool holdsForDistribution =
           NullHoldsForDistribution(settings, selection.NullHypothesisCode, p);
       out.NullHolds = holdsForProportion && holdsForDistribution;

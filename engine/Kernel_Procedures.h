@@ -63,9 +63,15 @@ ConditionalProbabilities BuildInteractionProbabilities(const RunSettings& settin
 bool NullHoldsForDistribution(const RunSettings& settings, std::int32_t nullHypothesisCode,
                               const OccurrenceProbabilities& p);
 
+// The even species up to this number depend on their partner when the given
+// share of species interacts: floor(numSpecies x share).
+std::int32_t LastDependentSpecies(std::int32_t numSpecies, double share);
+
 // Whether the null hypothesis holds for the ProportionLevel's share of
-// interacting species.
-bool NullHoldsForProportion(std::int32_t nullHypothesisCode, std::int32_t proportionLevel);
+// interacting species among settings.NumSpecies: "No Interactions Between
+// Species" holds exactly where no species is dependent.
+bool NullHoldsForProportion(const RunSettings& settings, std::int32_t nullHypothesisCode,
+                            std::int32_t proportionLevel);
 
 struct RunResults {
   ErrorRateTable Table;

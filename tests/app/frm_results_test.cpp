@@ -36,6 +36,7 @@ class ResultsWindow : public ::testing::Test {
     choices.ColsText = "20";
     settings.TestIterations = 10000;
     settings.MatrixName = "Höhe";  // not ASCII: the file takes the system's encoding
+    settings.SimulationSeed = 31;
     table = {{1, 1, true, 0.04}, {2, 7, false, 0.81}};
     mainWindow.show();
     mainWindow.hide();
@@ -74,10 +75,11 @@ TEST_F(ResultsWindow, ShowsTheReport) {
   EXPECT_TRUE(window->cmdSave->isDefault());
   EXPECT_EQ(window->cmdClose->text(), "Close");
   EXPECT_EQ(window->cmdHelp->text(), "Help");
-  const QString report = BuildResultsReport(table, summary, choices, 10000, "Höhe");
+  const QString report = BuildResultsReport(table, summary, choices, settings);
   EXPECT_EQ(window->Text(), report);
   EXPECT_EQ(window->txt1->toPlainText(), QString(report).replace("\r\n", "\n"));
   EXPECT_TRUE(window->Text().contains("File: Höhe.txt\r\n"));
+  EXPECT_TRUE(window->Text().contains("Random Number Seed: 31\r\n"));
   EXPECT_FALSE(mainWindow.isVisible());
 }
 

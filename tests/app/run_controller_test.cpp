@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -270,6 +271,34 @@ TEST(CheckRunDimensions, RefusesFewerThanTwoSpeciesOrSites) {
   }
 }
 
+const QString kError19 =
+    "Error 19: The V-Ratio is not computed by Veltu.  Choose another statistic.  Aborting "
+    "analysis.";
+
+TEST(CheckRunStatistic, RefusesOnlyTheVRatio) {
+  // Positions in the statistic list; -1 is no selection.
+  for (const int index : {-1, 0, 1, 2, 3}) {
+    SCOPED_TRACE(index);
+    test::ScriptedMessageBoxes messages;
+    std::int64_t number = 0;
+    try {
+      CheckRunStatistic(index, messages, nullptr);
+    } catch (const VeltuError& e) {
+      number = e.Number();
+    }
+    if (index != 3) {
+      EXPECT_EQ(number, 0);
+      EXPECT_TRUE(messages.Calls.empty());
+      continue;
+    }
+    EXPECT_EQ(number, kErrValidation);
+    ASSERT_EQ(messages.Calls.size(), 1u);
+    EXPECT_EQ(messages.Calls[0].Text.toStdString(), kError19.toStdString());
+    EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(messages.Calls[0].Kind, MessageBoxes::Buttons::Ok);
+  }
+}
+
 const QString kError16 =
     "Error 16: A number in this analysis passed 2147483647, the largest whole number Veltu can "
     "hold.  The C-Score of a large matrix can do this: choose another statistic or a smaller "
@@ -466,7 +495,7 @@ TEST_F(WholeRun, ShowsTheReportAndHidesTheMainWindowUntilItCloses) {
   EXPECT_TRUE(report.startsWith("P-VALUE\r\n---------------\r\nP-Value: "));
   EXPECT_TRUE(report.contains("-------------------------------\r\nSites Equivalent\r\n"));
   EXPECT_TRUE(report.contains("0% of species interacting\r\nSpecies Equivalent\r\n"));
-  EXPECT_TRUE(report.contains("Numer of Iterations: 100\r\n"));
+  EXPECT_TRUE(report.contains("Random Number Seed: 7\r\nNumer of Iterations: 100\r\n"));
   EXPECT_TRUE(report.contains("Statistic (Co-occurrence Index): C-Score\r\n"));
   EXPECT_TRUE(report.contains("Matrix dimensions: 20 rows (species) x 20 columns (sites)\r\n"));
   for (const char* row : {"(1,1)", "(1,2)", "(1,3)", "(1,4)", "(1,5)"}) {
@@ -648,6 +677,28 @@ TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {
   EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
   EXPECT_FALSE(progressShown);
   ExpectBackAtTheMainWindow();
+}
+
+TEST_F(WholeRun, VRatioIsRefusedBeforeTheEngineStarts) {
+  main->cboStatistic->setCurrentText("V-Ratio");
+  state.Settings.ProgressCount = 77;
+  const std::uint64_t generatorBefore = state.Generator.State();
+  bool progressShown = false;
+  clock.OnRead = [&] { progressShown = true; };
+  main->cmdRun->click();
+  EXPECT_EQ(messages.Texts(), QStringList{kError19});
+  EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
+  EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
+  EXPECT_FALSE(progressShown);
+  ExpectBackAtTheMainWindow();
+  // Nothing of the Run was set or drawn.
+  EXPECT_EQ(state.Generator.State(), generatorBefore);
+  EXPECT_EQ(state.Settings.ProgressCount, 77);
+  EXPECT_EQ(state.Settings.StatisticCode, 0);
+  EXPECT_EQ(state.Settings.ScenarioCount, 0);
+  // The list keeps the item and the choice.
+  EXPECT_EQ(main->cboStatistic->currentText(), "V-Ratio");
+  EXPECT_EQ(main->cboStatistic->count(), 4);
 }
 
 TEST_F(WholeRun, AFailureDuringTheRunIsToldOverTheProgressWindowThenTheRunEnds) {

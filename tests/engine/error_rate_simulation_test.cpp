@@ -148,24 +148,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimulateErrorRatesTest, NullTruthColumnFollowsTheHypothesis) {
   const struct {
     std::int32_t code;
-    std::function<bool(std::int32_t level, std::int32_t distribution)> holds;
+    std::vector<std::int32_t> species;
+    std::function<bool(std::int32_t species, std::int32_t level, std::int32_t distribution)> holds;
   } cases[] = {
-      {0, [](std::int32_t, std::int32_t) { return true; }},
-      {1, [](std::int32_t level, std::int32_t) { return level == 1; }},
-      {2, [](std::int32_t, std::int32_t k) { return k <= 3 || k == 6 || k == 7; }},
-      {3, [](std::int32_t, std::int32_t k) { return k <= 5; }},
+      {0, {4}, [](std::int32_t, std::int32_t, std::int32_t) { return true; }},
+      {1, {4}, [](std::int32_t, std::int32_t level, std::int32_t) { return level == 1; }},
+      {2, {4}, [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 3 || k == 6 || k == 7; }},
+      {3, {4}, [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 5; }},
+      // At 50% the even species up to floor(N / 2) interact: none of two or three species.
+      {1, {2, 3, 4}, [](std::int32_t n, std::int32_t level, std::int32_t) {
+         return level == 1 || (level == 2 && n < 4);
+       }},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("code " + std::to_string(c.code));
-    ProgramState state;
-    Configure(state, 4, 4, kVRatio, 1, 10);
-    FakeProgress progress(state);
-    const ErrorRateTable table =
-        SimulateErrorRates(state, Choices(false, false, -1, c.code), progress, FixedClock());
-    ASSERT_EQ(table.size(), 36u);
-    for (const ErrorRateRow& row : table) {
-      EXPECT_EQ(row.NullHolds, c.holds(row.ProportionLevel, row.DistributionNumber))
-          << "level " << row.ProportionLevel << ", distribution " << row.DistributionNumber;
+    for (const std::int32_t species : c.species) {
+      SCOPED_TRACE("code " + std::to_string(c.code) + ", " + std::to_string(species) + " species");
+      ProgramState state;
+      Configure(state, species, 4, kVRatio, 1, 10);
+      FakeProgress progress(state);
+      const ErrorRateTable table =
+          SimulateErrorRates(state, Choices(false, false, -1, c.code), progress, FixedClock());
+      ASSERT_EQ(table.size(), 36u);
+      for (const ErrorRateRow& row : table) {
+        EXPECT_EQ(row.NullHolds, c.holds(species, row.ProportionLevel, row.DistributionNumber))
+            << "level " << row.ProportionLevel << ", distribution " << row.DistributionNumber;
+      }
     }
   }
 }

@@ -187,9 +187,10 @@ TEST(NullHoldsForProportionTest, OnlyNoInteractionsDependsOnTheShare) {
     bool holds;
   } cases[] = {{1, 1, true}, {1, 2, false}, {1, 3, false}, {1, 0, true}, {1, 4, true},
                {2, 3, true}, {0, 2, true},  {3, 2, true},  {0, 3, true}};
+  const RunSettings s = Sized(20, 20);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << ", level " << c.level);
-    EXPECT_EQ(NullHoldsForProportion(c.code, c.level), c.holds);
+    EXPECT_EQ(NullHoldsForProportion(s, c.code, c.level), c.holds);
   }
 }
 

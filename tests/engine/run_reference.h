@@ -250,8 +250,9 @@ inline Conditional InteractionChances(const Chances& p, double d) {
   return c;
 }
 
-inline bool NullHoldsFor(std::int32_t hypothesis, std::int32_t level, const Chances& p) {
-  if (hypothesis == 1 && level != 1) return false;
+// "No Interactions Between Species" holds where no species is dependent.
+inline bool NullHoldsFor(std::int32_t hypothesis, std::int32_t lastDependent, const Chances& p) {
+  if (hypothesis == 1 && lastDependent >= 2) return false;
   if (hypothesis == 2) {
     for (const auto& species : p)
       for (double chance : species)
@@ -357,7 +358,7 @@ inline RunOutcome PlainRun(const RunInputs& in, const PresenceAbsenceMatrix& obs
         if (r.p <= 0.05) rejections += 1;
       }
       out.table.push_back(
-          {level, k, NullHoldsFor(in.hypothesis, level, p), rejections / in.matrices});
+          {level, k, NullHoldsFor(in.hypothesis, lastDependent, p), rejections / in.matrices});
     }
   }
 
