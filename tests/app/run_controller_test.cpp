@@ -686,7 +686,7 @@ TEST_F(WholeRun, VRatioIsRefusedBeforeTheEngineStarts) {
   bool progressShown = false;
   clock.OnRead = [&] { progressShown = true; };
   main->cmdRun->click();
-  EXPECT_EQ(messages.Texts(), QStringList{kError19});
+  ASSERT_EQ(messages.Texts(), QStringList{kError19});
   EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
   EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
   EXPECT_FALSE(progressShown);
