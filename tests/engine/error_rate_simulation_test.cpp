@@ -153,7 +153,8 @@ TEST(SimulateErrorRatesTest, NullTruthColumnFollowsTheHypothesis) {
   } cases[] = {
       {0, {4}, [](std::int32_t, std::int32_t, std::int32_t) { return true; }},
       {1, {4}, [](std::int32_t, std::int32_t level, std::int32_t) { return level == 1; }},
-      {2, {4}, [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 3 || k == 6 || k == 7; }},
+      {2, {4},
+       [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 3 || k == 6 || k == 7; }},
       {3, {4}, [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 5; }},
       // At 50% the even species up to floor(N / 2) interact: none of two or three species.
       {1, {2, 3, 4}, [](std::int32_t n, std::int32_t level, std::int32_t) {
