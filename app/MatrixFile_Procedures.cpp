@@ -140,6 +140,40 @@ QString CountProblem(const char* what, qint64 count) {
                          .arg(kMostCount));
 }
 
+QString Windows1252Text(QByteArrayView bytes) {
+  // 0x80 to 0x9F as the code page has them; the five bytes it leaves
+  // unassigned keep their own values, as every byte from 0xA0 on does.
+  static constexpr char16_t kC1[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  QString text(bytes.size(), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? kC1[byte - 0x80] : char16_t{byte});
+  }
+  return text;
+}
+
+QString MatrixFileText(const QByteArray& bytes) {
+  // A spreadsheet's "Unicode text" is UTF-16 and opens with its byte order
+  // mark, which the decoder drops. Neither mark can open a UTF-8 text.
+  if (bytes.startsWith("\xFF\xFE"))
+    return QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless).decode(bytes);
+  if (bytes.startsWith("\xFE\xFF"))
+    return QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless).decode(bytes);
+
+  // Stateless, so that a sequence cut off by the end of the file counts as
+  // invalid instead of being dropped unseen.
+  QStringDecoder system(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+  QString text = system.decode(bytes);
+  // A UTF-8 byte order mark names the encoding, whatever follows it.
+  if (!system.hasError() || bytes.startsWith("\xEF\xBB\xBF")) return text;
+  return Windows1252Text(bytes);
+}
+
 }  // namespace
 
 SparseArray SplitLine(const QString& line, const QString& separator) {
@@ -232,9 +266,7 @@ MatrixTextFile ParseMatrixText(QStringView text) {
 }
 
 MatrixTextFile ParseMatrixBytes(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::System);
-  const QString text = decoder.decode(bytes);
-  return ParseMatrixText(text);
+  return ParseMatrixText(MatrixFileText(bytes));
 }
 
 bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t cols,
@@ -292,9 +324,7 @@ QString MatrixNameFromPath(const QString& path) {
 }
 
 QString MatrixSavePath(const QString& chosen) {
-  // Every ".txt" of the chosen path goes, folder names included, as for the
-  // results file; the one extension is then added back.
-  const QString path = QString(chosen).remove(kTxt) + kTxt;
+  const QString path = TxtTakenOutOfFileName(chosen) + kTxt;
   return path == kTxt ? QString() : path;
 }
 
@@ -343,6 +373,7 @@ void OpenMatrixFile(frmMain& main) {
   }
   const QString name = MatrixNameFromPath(path);
   main.State().Settings.MatrixName = name.toStdString();
+  main.State().Settings.MatrixFileName = QFileInfo(path).fileName().toStdString();
   main.lbl1->setText(MatrixTitle(main, name));
 }
 
@@ -376,6 +407,7 @@ void SaveMatrixFile(frmMain& main) {
     }
     const QString name = MatrixNameFromPath(path);
     matrixName = name.toStdString();
+    main.State().Settings.MatrixFileName = QFileInfo(path).fileName().toStdString();
     main.lbl1->setText(MatrixTitle(main, name));
   } catch (const std::exception&) {
     ShowError(main, kWriteError);

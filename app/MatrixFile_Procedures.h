@@ -42,8 +42,12 @@ struct MatrixTextFile {
 // Reads the decoded text of a matrix file. Lines end with CR LF, LF or CR.
 MatrixTextFile ParseMatrixText(QStringView text);
 
-// Reads the bytes of a matrix file, decoding them from the system's 8-bit
-// code page.
+// Reads the bytes of a matrix file: as UTF-16 when they open with its byte
+// order mark (little or big endian); else in the system's encoding, UTF-8,
+// when they are valid in it or open with its byte order mark; else as
+// Windows-1252, the code page that files written on other desktops most often
+// use, one character a byte (its five unassigned bytes 0x81, 0x8D, 0x8F, 0x90
+// and 0x9D as the characters of the same values).
 MatrixTextFile ParseMatrixBytes(const QByteArray& bytes);
 
 // Writes a matrix file holding rows 0 to rows and columns 0 to cols of cells
@@ -66,8 +70,9 @@ QByteArray MatrixFileBytes(const SparseArray& cells, std::int32_t rows, std::int
 QString MatrixNameFromPath(const QString& path);
 
 // The path a save writes to: the chosen path with every ".txt" taken out of
-// its file name and ".txt" put at the end. The empty text when nothing but
-// ".txt" would be left, as when the dialog was cancelled.
+// its file's name, not of its folders, and ".txt" put at the end. The empty
+// text when nothing but ".txt" would be left, as when the dialog was
+// cancelled.
 QString MatrixSavePath(const QString& chosen);
 
 // A dimension box's text as a count: a number with "." as the decimal point,

@@ -89,7 +89,7 @@ QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& sum
   const HypothesisChoices& h = choices.Choices;
   const QString iterations =
       QString::number(CheckedMul(kSimulationIterationFactor, settings.TestIterations));
-  const QString matrixName = QString::fromStdString(settings.MatrixName);
+  const QString matrixFileName = QString::fromStdString(settings.MatrixFileName);
   // Without a null hypothesis the engine marks every scenario as one where
   // it holds, which says nothing about the test: no rate is measured then.
   const bool nullHypothesisChosen = h.NullHypothesisCode >= 1 && h.NullHypothesisCode <= 3;
@@ -208,7 +208,7 @@ QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& sum
   report.Line(Dashes(49));
   report.Line("Matrix dimensions: " + choices.RowsText + " rows (species) x " + choices.ColsText +
               " columns (sites)");
-  if (!matrixName.isEmpty()) report.Line("File: " + matrixName + ".txt");
+  if (!matrixFileName.isEmpty()) report.Line("File: " + matrixFileName);
   report.Line();
   report.Line();
 
@@ -270,8 +270,7 @@ QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner) {
 
 QString ResultsFilePath(QString fileName) {
   fileName.remove(QChar(0));
-  fileName.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
-  return TrimBlanks(fileName) + QStringLiteral(".txt");
+  return TrimBlanks(TxtTakenOutOfFileName(fileName)) + QStringLiteral(".txt");
 }
 
 void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName) {

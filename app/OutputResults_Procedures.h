@@ -44,7 +44,9 @@ std::optional<double> FindExtremePower(const ErrorRateTable& table, std::int32_t
 
 // The results report: eight blocks, CR LF after every line but the last,
 // Tab-separated table columns. Of the run settings it prints TestIterations,
-// SimulationSeed and MatrixName. decimalPoint is the locale's separator.
+// SimulationSeed and MatrixFileName, the file the matrix was last opened
+// from or saved to, named as it is (empty: no file is named). decimalPoint
+// is the locale's separator.
 QString BuildResultsReport(const ErrorRateTable& table, const PValueSummary& summary,
                            const ReportChoices& choices, const RunSettings& settings,
                            const QString& decimalPoint = ".");
@@ -69,8 +71,8 @@ frmResults* OutputResults(const ErrorRateTable& table, const PValueSummary& summ
 // otherwise the chosen file's folder becomes the current folder.
 QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner);
 
-// The name a report is saved under: NULs and every ".txt" removed, blanks
-// trimmed, ".txt" appended.
+// The name a report is saved under: NULs and every ".txt" of the file's own
+// name removed (folders stay as chosen), blanks trimmed, ".txt" appended.
 QString ResultsFilePath(QString fileName);
 
 // Writes the results window's report to fileName (made into ResultsFilePath),

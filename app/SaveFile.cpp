@@ -1,5 +1,6 @@
 #include "SaveFile.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace veltu {
@@ -14,6 +15,13 @@ bool CommitSave(QSaveFile& out) {
     return false;
   }
   return out.commit();
+}
+
+QString TxtTakenOutOfFileName(const QString& path) {
+  // The folders are the ones the user chose: taking ".txt" out of one named
+  // "proj.txt.d" would write into another folder, or fail.
+  const qsizetype nameStart = QDir::fromNativeSeparators(path).lastIndexOf(u'/') + 1;
+  return path.left(nameStart) + path.mid(nameStart).remove(QStringLiteral(".txt"));
 }
 
 }  // namespace veltu

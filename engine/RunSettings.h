@@ -11,7 +11,8 @@ namespace veltu {
 
 // The run settings: program-wide, zero or empty at start, never saved.
 struct RunSettings {
-  std::string MatrixName;  // UTF-8
+  std::string MatrixName;      // UTF-8
+  std::string MatrixFileName;  // UTF-8: the last file opened or saved, its name without folders
   std::int32_t NumSpecies = 0;
   std::int32_t NumSites = 0;
   std::int32_t MatricesPerDistribution = 0;

@@ -35,7 +35,7 @@ class ResultsWindow : public ::testing::Test {
     choices.RowsText = "20";
     choices.ColsText = "20";
     settings.TestIterations = 10000;
-    settings.MatrixName = "Höhe";  // not ASCII: the file takes the system's encoding
+    settings.MatrixFileName = "Höhe.csv";  // not ASCII: the file takes the system's encoding
     settings.SimulationSeed = 31;
     table = {{1, 1, true, 0.04}, {2, 7, false, 0.81}};
     mainWindow.show();
@@ -78,7 +78,7 @@ TEST_F(ResultsWindow, ShowsTheReport) {
   const QString report = BuildResultsReport(table, summary, choices, settings);
   EXPECT_EQ(window->Text(), report);
   EXPECT_EQ(window->txt1->toPlainText(), QString(report).replace("\r\n", "\n"));
-  EXPECT_TRUE(window->Text().contains("File: Höhe.txt\r\n"));
+  EXPECT_TRUE(window->Text().contains("File: Höhe.csv\r\n"));
   EXPECT_TRUE(window->Text().contains("Random Number Seed: 31\r\n"));
   EXPECT_FALSE(mainWindow.isVisible());
 }
@@ -92,7 +92,11 @@ TEST_F(ResultsWindow, SaveNames) {
       {"summary", "summary.txt"},         {"summary.txt", "summary.txt"},
       {"summary.csv", "summary.csv.txt"}, {"summary.TXT", "summary.TXT.txt"},
       {"a.txtb.txt", "ab.txt"},
+      // Folders stay as chosen.
+      {"proj.txt.d/out", "proj.txt.d/out.txt"},
+      {"proj.txt.d/Data.TXT", "proj.txt.d/Data.TXT.txt"},
   };
+  ASSERT_TRUE(QDir(dir.path()).mkdir("proj.txt.d"));
   QStringEncoder encoder(QStringEncoder::System);
   const QByteArray expected = encoder.encode(window->Text());
   for (const Case& c : cases) {
@@ -110,7 +114,8 @@ TEST_F(ResultsWindow, SaveNames) {
 TEST_F(ResultsWindow, NameCleaning) {
   EXPECT_EQ(ResultsFilePath(QString("  report  ")), "report.txt");
   EXPECT_EQ(ResultsFilePath(QString("re") + QChar(0) + "port"), "report.txt");
-  EXPECT_EQ(ResultsFilePath(QString("my.txt.dir/report")), "my.dir/report.txt");
+  EXPECT_EQ(ResultsFilePath(QString("my.txt.dir/report")), "my.txt.dir/report.txt");
+  EXPECT_EQ(ResultsFilePath(QString("my.txt.dir/report.txt ")), "my.txt.dir/report.txt");
   EXPECT_EQ(ResultsFilePath(QString("Report.Txt")), "Report.Txt.txt");
 }
 
@@ -128,18 +133,6 @@ TEST_F(ResultsWindow, SaveOverwritesAndCanBeRepeated) {
   EXPECT_EQ(ReadAll(dir.filePath("again.txt")), first);
   EXPECT_EQ(window->windowTitle(), "Veltu Results");
   EXPECT_TRUE(platform.Messages.Calls.empty());
-}
-
-TEST_F(ResultsWindow, FolderWithTxtInItsNameFails) {
-  ASSERT_TRUE(QDir(dir.path()).mkdir("my.txt.dir"));
-  SaveAs(dir.filePath("my.txt.dir/summary"));
-  ASSERT_EQ(platform.Messages.Calls.size(), 1u);
-  EXPECT_EQ(platform.Messages.Calls[0].Text, "Error 09: invalid file name");
-  EXPECT_EQ(platform.Messages.Calls[0].Title, "Veltu Error");
-  EXPECT_EQ(platform.Messages.Calls[0].Kind, MessageBoxes::Buttons::Ok);
-  EXPECT_FALSE(QFile::exists(dir.filePath("my.txt.dir/summary.txt")));
-  EXPECT_EQ(window->windowTitle(), "Veltu Results*");
-  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(ResultsWindow, UnwritableNameFails) {

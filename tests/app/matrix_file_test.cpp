@@ -293,7 +293,7 @@ TEST(MatrixFileBytes, UsesTheSystemCodePageBothWays) {
   EXPECT_EQ(file.Cells.sValue(0, 0), QString::fromUtf8("Espèce"));
 }
 
-TEST(MatrixNames, NameAndSavePathLoseEveryDotTxtOfTheFileName) {
+TEST(MatrixNames, NameAndSavePathLoseEveryDotTxtOfTheFileNameButNotOfItsFolders) {
   struct Case {
     QString Path;
     QString Name;
@@ -305,7 +305,9 @@ TEST(MatrixNames, NameAndSavePathLoseEveryDotTxtOfTheFileName) {
       {"/home/u/Data.TXT", "Data.TXT", "/home/u/Data.TXT.txt"},
       {"/home/u/a.txt.txt", "a", "/home/u/a.txt"},
       {"/home/u/my.txtnotes", "mynotes", "/home/u/mynotes.txt"},
-      {"/home/old.txt files/Data", "Data", "/home/old files/Data.txt"},
+      {"/home/old.txt files/Data", "Data", "/home/old.txt files/Data.txt"},
+      {"/home/proj.txt.d/out", "out", "/home/proj.txt.d/out.txt"},
+      {"/home/proj.txt.d/a.txt", "a", "/home/proj.txt.d/a.txt"},
       {"Data.txt", "Data", "Data.txt"},
       {"/home/u/.txt", "", "/home/u/.txt"},
   };
@@ -329,6 +331,75 @@ TEST(DimensionBoxCount, RoundsHalvesToEvenAndRefusesNonNumbers) {
   for (const auto& [text, count] : cases) {
     SCOPED_TRACE(text.toStdString());
     EXPECT_EQ(DimensionBoxCount(text), count);
+  }
+}
+
+// The text as UTF-16 bytes behind their byte order mark, as a spreadsheet
+// writes "Unicode text".
+QByteArray Utf16Bytes(const QString& text, bool bigEndian) {
+  QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+  for (const QChar ch : text) {
+    const char high = static_cast<char>(ch.unicode() >> 8);
+    const char low = static_cast<char>(ch.unicode() & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+TEST(ParseMatrixBytes, ReadsEachEncoding) {
+  const std::vector<Cell> names = {
+      {0, 0, "Espèce"}, {0, 1, "Étang"}, {0, 2, "Forêt"}, {1, 0, "Sp1"}, {1, 1, "1"},
+      {2, 0, "Sp2"},    {2, 2, "1"}};
+  const QString utf8Text = "Espèce Étang Forêt\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n";
+  const QString tabText = "Espèce\tÉtang\tForêt\r\nSp1\t1\t0\r\nSp2\t0\t1\r\n";
+
+  QByteArray c1Bytes;  // 0x80 to 0x9F
+  for (int b = 0x80; b < 0xA0; ++b) c1Bytes += static_cast<char>(b);
+  // As Windows-1252 maps them; 0x81, 0x8D, 0x8F, 0x90 and 0x9D keep their values.
+  const QString c1Text = QStringLiteral(
+      "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D"
+      "\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A"
+      "\u0153\u009D\u017E\u0178");
+  QByteArray latinBytes;  // 0xA0 to 0xFF, read as Latin-1
+  QString latinText;
+  for (int b = 0xA0; b <= 0xFF; ++b) {
+    latinBytes += static_cast<char>(b);
+    latinText += QChar(b);
+  }
+
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+    std::vector<Cell> Cells;
+  };
+  const Case cases[] = {
+      {"UTF-8", utf8Text.toUtf8(), names},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8Text.toUtf8(), names},
+      {"Windows-1252", "Esp\xE8" "ce \xC9tang For\xEAt\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n", names},
+      {"Windows-1252 ending in a byte that opens a UTF-8 sequence",
+       "Species A B\r\nSp1 1 Caf\xE9",
+       {{0, 0, "Species"}, {0, 1, "A"}, {0, 2, "B"}, {1, 0, "Sp1"}, {1, 1, "1"},
+        {1, 2, "Café"}}},
+      {"Windows-1252 from 0x80 to 0x9F, unassigned bytes included",
+       "Species " + c1Bytes + "\r\nSp1 1\r\n",
+       {{0, 0, "Species"}, {0, 1, c1Text}, {1, 0, "Sp1"}, {1, 1, "1"}}},
+      {"Windows-1252 from 0xA0 to 0xFF",
+       "Species " + latinBytes + "\r\nSp1 1\r\n",
+       {{0, 0, "Species"}, {0, 1, latinText}, {1, 0, "Sp1"}, {1, 1, "1"}}},
+      {"UTF-16 little endian, Tab separated", Utf16Bytes(tabText, false), names},
+      {"UTF-16 big endian, Tab separated", Utf16Bytes(tabText, true), names},
+      // The mark names the encoding: a stray byte after it is replaced, as
+      // UTF-8 readers do, instead of turning every other name into 1252.
+      {"UTF-8 byte order mark with a stray byte",
+       "\xEF\xBB\xBF" "Espèce A\r\nSp\xE9 1\r\n",
+       {{0, 0, "Espèce"}, {0, 1, "A"}, {1, 0, QStringLiteral("Sp\uFFFD")}, {1, 1, "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const MatrixTextFile file = ParseMatrixBytes(c.Bytes);
+    ASSERT_TRUE(file.Problem.isEmpty()) << file.Problem.toStdString();
+    EXPECT_EQ(CellsOf(file.Cells), c.Cells);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "RunController.h"
 #include "frmMain.h"
 #include "frmResizeMatrix.h"
+#include "frmResults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -287,6 +289,119 @@ TEST_F(MatrixFileWindowTest, SaveNamesTheFileAfterTheChosenPath) {
   EXPECT_FALSE(QFile::exists(PathOf("Data.txt")));
 }
 
+// Whatever the encoding a file was written in, its names open as written and
+// are saved in UTF-8; a UTF-8 file saves as it was.
+TEST_F(MatrixFileWindowTest, FilesOpenWithTheirTextAndSaveAsUtf8) {
+  const QByteArray utf8 = QString("Espèce Étang Forêt\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n").toUtf8();
+  QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+  };
+  const Case cases[] = {
+      {"Windows-1252", "Esp\xE8" "ce \xC9tang For\xEAt\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n"},
+      {"UTF-16 with Tabs, as a spreadsheet writes it",
+       utf16.encode(QString("Espèce\tÉtang\tForêt\r\nSp1\t1\t0\r\nSp2\t0\t1\r\n"))},
+      {"UTF-8", utf8},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fake.Messages.Calls.clear();
+    main->mnuMatrixClear_Click();
+    Open(WriteFile("Forêt.txt", c.Bytes));
+    ASSERT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+    EXPECT_EQ(main->grd1->GetText(0, 2), "Forêt");
+    EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Forêt [2x2]");
+    Save(PathOf("Forêt"));
+    ASSERT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+    EXPECT_EQ(ReadFile(PathOf("Forêt.txt")), utf8);
+  }
+}
+
+// The ".txt" rule touches the file's own name, never its folders; the report
+// names the last file opened or saved as it is on disk, and no file when none
+// was.
+TEST_F(MatrixFileWindowTest, SavesGoWhereChosenAndTheReportNamesTheFileAsItIs) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("proj.txt.d"));
+  WriteFile("field data.csv", kFieldFile);
+  WriteFile("plots", kFieldFile);
+  WriteFile("proj.txt.d/data.txt", kFieldFile);
+  struct Step {
+    bool Open;  // else Save
+    QString Chosen;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Step> Steps;
+    QString Written;  // the file the save wrote, if any
+    QStringList FileLines;
+    QStringList Messages;
+  };
+  const QStringList writeError{"Error 08: Error writing file"};
+  const Case cases[] = {
+      {"never opened or saved", {}, {}, {}, {}},
+      {"a cancelled save of a matrix never opened or saved", {{false, ""}}, {}, {}, {}},
+      {"a failed save of a matrix never opened or saved",
+       {{false, PathOf("missing/Data")}}, {}, {}, writeError},
+      {"opened from a .csv file", {{true, PathOf("field data.csv")}}, {},
+       {"File: field data.csv"}, {}},
+      {"opened from a file without extension", {{true, PathOf("plots")}}, {}, {"File: plots"}, {}},
+      {"opened from a folder named with .txt", {{true, PathOf("proj.txt.d/data.txt")}}, {},
+       {"File: data.txt"}, {}},
+      {"saved into a folder named with .txt", {{false, PathOf("proj.txt.d/out")}},
+       PathOf("proj.txt.d/out.txt"), {"File: out.txt"}, {}},
+      {"saved as Data.TXT", {{false, PathOf("Data.TXT")}}, PathOf("Data.TXT.txt"),
+       {"File: Data.TXT.txt"}, {}},
+      {"saved as a.txt", {{false, PathOf("proj.txt.d/a.txt")}}, PathOf("proj.txt.d/a.txt"),
+       {"File: a.txt"}, {}},
+      {"opened, then saved",
+       {{true, PathOf("field data.csv")}, {false, PathOf("proj.txt.d/field data.csv")}},
+       PathOf("proj.txt.d/field data.csv.txt"), {"File: field data.csv.txt"}, {}},
+      {"opened, then a cancelled save", {{true, PathOf("plots")}, {false, ""}}, {},
+       {"File: plots"}, {}},
+      {"opened, then a failed save",
+       {{true, PathOf("field data.csv")}, {false, PathOf("missing/Data")}}, {},
+       {"File: field data.csv"}, writeError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A fresh program for each case, with a Run of tiny settings.
+    main.reset();
+    state.Settings = RunSettings{};
+    state.Settings.MatricesPerDistribution = 1;
+    state.Settings.TestIterations = 10;
+    fake.Messages.Calls.clear();
+    main = std::make_unique<frmMain>(state, fake.Get());
+    main->Form_Load();
+    main->grd1->SetText("1", 1, 1);
+    main->grd1->SetText("1", 2, 2);
+    for (const Step& step : c.Steps) step.Open ? Open(step.Chosen) : Save(step.Chosen);
+    EXPECT_EQ(fake.Messages.Texts(), c.Messages);
+    if (!c.Written.isEmpty()) {
+      EXPECT_TRUE(QFile::exists(c.Written)) << c.Written.toStdString();
+    }
+    EXPECT_FALSE(QDir(PathOf("proj.d")).exists());
+
+    main->cmdRun->click();
+    QString report;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* results = dynamic_cast<frmResults*>(w)) {
+        report = results->Text();
+        delete results;
+      }
+    }
+    const QStringList lines = report.split("\r\n");
+    const qsizetype block = lines.indexOf("PRESENCE-ABSENCE MATRIX");
+    ASSERT_GE(block, 0) << report.toStdString();
+    // The heading, its dashes and the dimensions come before the File: line.
+    QStringList fileLines;
+    for (qsizetype i = block + 3; i < lines.size() && lines[i].startsWith("File:"); ++i)
+      fileLines << lines[i];
+    EXPECT_EQ(fileLines, c.FileLines);
+  }
+}
+
 TEST_F(MatrixFileWindowTest, CancelledSaveKeepsMatrixAsTheName) {
   Save(QString());
   EXPECT_TRUE(fake.Messages.Calls.empty());
@@ -298,7 +413,6 @@ TEST_F(MatrixFileWindowTest, CancelledSaveKeepsMatrixAsTheName) {
 
 TEST_F(MatrixFileWindowTest, FailedSaveShowsError08AndLeavesTheTitle) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("Folder.txt"));
-  ASSERT_TRUE(QDir(dir.path()).mkdir("old.txt files"));
   const QByteArray kept = "kept\r\n";
   WriteFile("Kept.txt", kept);
   struct Case {
@@ -308,8 +422,6 @@ TEST_F(MatrixFileWindowTest, FailedSaveShowsError08AndLeavesTheTitle) {
   };
   const Case cases[] = {
       {"folder that does not exist", PathOf("missing/Data"), "20"},
-      {"a folder named with .txt loses it and is then missing", PathOf("old.txt files/Data"),
-       "20"},
       {"path that is a folder", PathOf("Folder"), "20"},
       {"a box that holds no count", PathOf("Kept"), "abc"},
   };

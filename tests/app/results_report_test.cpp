@@ -16,11 +16,11 @@ ErrorRateRow Row(std::int32_t level, std::int32_t distribution, bool nullHolds, 
 }
 
 // The run settings that the report prints.
-RunSettings Settings(std::int32_t testIterations, const char* matrixName = "",
+RunSettings Settings(std::int32_t testIterations, const char* matrixFileName = "",
                      std::int32_t simulationSeed = 0) {
   RunSettings settings;
   settings.TestIterations = testIterations;
-  settings.MatrixName = matrixName;
+  settings.MatrixFileName = matrixFileName;
   settings.SimulationSeed = simulationSeed;
   return settings;
 }
@@ -97,7 +97,7 @@ TEST(ResultsReport, WholeReportByteForByte) {
       "PRESENCE-ABSENCE MATRIX",
       "-------------------------------------------------",
       "Matrix dimensions: 20 rows (species) x 20 columns (sites)",
-      "File: Finches.txt",
+      "File: Finches.csv",
       "",
       "",
       "RAW RESULTS",
@@ -116,7 +116,7 @@ TEST(ResultsReport, WholeReportByteForByte) {
   });
 
   const QString report =
-      BuildResultsReport(table, summary, choices, Settings(10000, "Finches", 12345));
+      BuildResultsReport(table, summary, choices, Settings(10000, "Finches.csv", 12345));
   EXPECT_EQ(report.toStdString(), expected.toStdString());
   EXPECT_TRUE(report.endsWith("\r\n*Defined in Veltu Help."));
   // No bare line feeds or carriage returns: every line end is CR LF.
