@@ -38,6 +38,19 @@ void BM_ParseMatrixBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseMatrixBytes)->Unit(benchmark::kMillisecond);
 
+// The same file written on a desktop whose code page is Windows-1252: its
+// corner caption is not valid UTF-8, so the whole file is decoded twice.
+void BM_ParseMatrixBytesWindows1252(benchmark::State& state) {
+  QByteArray bytes = FileBytes(2000);
+  bytes.replace(0, 7, "Esp\xE8" "ce");
+  for (auto _ : state) {
+    veltu::MatrixTextFile file = veltu::ParseMatrixBytes(bytes);
+    benchmark::DoNotOptimize(file.Rows);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ParseMatrixBytesWindows1252)->Unit(benchmark::kMillisecond);
+
 void BM_MatrixFileBytes(benchmark::State& state) {
   const SparseArray cells = RandomMatrix(2000, 2000);
   for (auto _ : state) {

@@ -30,6 +30,12 @@
 #include <utility>
 #include <vector>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace veltu {
 namespace {
 
