@@ -134,7 +134,7 @@ TEST(ResultsReport, SeedLineNamesTheSeedOfTheRun) {
   }
 }
 
-TEST(ResultsReport, NothingChosenAndNoMatrixName) {
+TEST(ResultsReport, NothingChosenAndNoMatrixFile) {
   ReportChoices choices;
   choices.StatisticText = "C-Score";
   choices.RowsText = "5";
