@@ -49,12 +49,22 @@ void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
 
 }  // namespace
 
+namespace {
+
+// A trimmed data cell that the observed matrix can take: "1", or "0", which
+// the trimming has just removed from the snapshot.
+bool IsBinary(const QString& trimmed) {
+  return trimmed == QLatin1String("1") || trimmed == QLatin1String("0");
+}
+
+}  // namespace
+
 void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner) {
   // Usually every data cell passes; writing back every trimmed text in key
   // order then keeps the key order, which RewriteCells does in one pass.
   bool allPass = true;
   snapshot.ForEachCell([&](std::int32_t r, std::int32_t c, const QString& text) {
-    if (allPass && r > 0 && c > 0 && TrimBlanks(text) != QLatin1String("1")) allPass = false;
+    if (allPass && r > 0 && c > 0 && !IsBinary(TrimBlanks(text))) allPass = false;
   });
   if (allPass) {
     snapshot.RewriteCells(
@@ -65,7 +75,7 @@ void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owne
   // failing cell. The positions are taken first: every cell is written back.
   for (const auto& [r, c] : snapshot.CellPositions()) {
     snapshot.sValue(r, c, TrimBlanks(snapshot.sValue(r, c)));
-    if (r > 0 && c > 0 && snapshot.sValue(r, c) != QLatin1String("1")) {
+    if (r > 0 && c > 0 && !IsBinary(snapshot.sValue(r, c))) {
       ShowError(messages, owner,
                 "Error 05: Presence-absence matrix contains a non-binary entry in cell " +
                     QString::number(r) + "," + QString::number(c) + ".  Aborting analysis.");
@@ -74,11 +84,9 @@ void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owne
   }
 }
 
-void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
-                        const QString& colsText, MessageBoxes& messages, QWidget* owner) {
-  if (snapshot.Rows() < kMinimumDimension || snapshot.Cols() < kMinimumDimension ||
-      DimensionFromText(rowsText) < kMinimumDimension ||
-      DimensionFromText(colsText) < kMinimumDimension) {
+void CheckRunDimensions(std::int32_t species, std::int32_t sites, MessageBoxes& messages,
+                        QWidget* owner) {
+  if (species < kMinimumDimension || sites < kMinimumDimension) {
     ShowError(messages, owner,
               "Error 15: Presence-absence matrix must have at least two species and two "
               "sites.  Aborting analysis.");
@@ -95,10 +103,11 @@ void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owne
   }
 }
 
-PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot) {
-  PresenceAbsenceMatrix matrix(snapshot.Rows(), snapshot.Cols());
+PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot,
+                                                 std::int32_t species, std::int32_t sites) {
+  PresenceAbsenceMatrix matrix(species, sites);
   snapshot.ForEachCell([&](std::int32_t r, std::int32_t c, const QString&) {
-    if (r > 0 && c > 0) matrix.Set(r, c, 1);
+    if (r > 0 && c > 0 && r <= species && c <= sites) matrix.Set(r, c, 1);
   });
   return matrix;
 }
@@ -196,13 +205,16 @@ void RunFromMainWindow(frmMain& main) {
   std::unique_ptr<frmProgress> progress;
   try {
     main.setCursor(Qt::WaitCursor);
+    // The matrix the grid shows, by the dimension boxes as the grid counts
+    // them: cells that a file stored beyond it are neither checked nor tested.
+    const std::int32_t species = DimensionFromText(main.txtRows->text());
+    const std::int32_t sites = DimensionFromText(main.txtCols->text());
     // GetMatrix already hands out a store of the caller's own.
-    SparseArray snapshot = main.grd1->GetMatrix();
+    SparseArray snapshot = main.grd1->GetMatrix(species, sites);
     ValidateMatrix(snapshot, platform.Messages, &main);
-    CheckRunDimensions(snapshot, main.txtRows->text(), main.txtCols->text(), platform.Messages,
-                       &main);
+    CheckRunDimensions(species, sites, platform.Messages, &main);
     CheckRunStatistic(main.cboStatistic->currentIndex(), platform.Messages, &main);
-    const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot);
+    const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot, species, sites);
 
     main.hide();
     progress = std::make_unique<frmProgress>(run, platform.Time);

@@ -17,25 +17,26 @@ class MessageBoxes;
 class SparseArray;
 class frmMain;
 
-// Trims every stored cell of the snapshot in place, header cells included. The
-// first data cell (row and column 1 or more) in key order whose text is not
-// "1" is reported as "Error 05", naming its species and site numbers, and
-// raises the validation error.
+// Trims every stored cell of the snapshot in place, header cells included; a
+// cell that trims to "0" is then no longer stored, and counts as 0. The first
+// data cell (row and column 1 or more) in key order whose trimmed text is
+// neither "1" nor "0" is reported as "Error 05", naming its species and site
+// numbers, and raises the validation error.
 void ValidateMatrix(SparseArray& snapshot, MessageBoxes& messages, QWidget* owner);
 
 // Refuses a matrix the swap chain cannot work on: fewer than two species or
-// sites in the snapshot (header cells count for its bounds) or in the
-// dimension boxes. Shows a message and raises the validation error.
-void CheckRunDimensions(const SparseArray& snapshot, const QString& rowsText,
-                        const QString& colsText, MessageBoxes& messages, QWidget* owner);
+// sites. Shows a message and raises the validation error.
+void CheckRunDimensions(std::int32_t species, std::int32_t sites, MessageBoxes& messages,
+                        QWidget* owner);
 
 // Refuses the V-Ratio (the statistic list's position 3), which is listed but
 // not computed: shows "Error 19" and raises the validation error.
 void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owner);
 
-// 1 at every stored data cell, 0 elsewhere; bounds are the snapshot's largest
-// stored row and column numbers.
-PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot);
+// The species x sites matrix: 1 at every stored data cell within it, 0
+// elsewhere.
+PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot,
+                                                 std::int32_t species, std::int32_t sites);
 
 
 // ProgressCount 0, NumSpecies and NumSites from the dimension boxes, 100

@@ -151,9 +151,12 @@ void frmMain::BuildControls(QWidget* surface) {
   txtRows->setGeometry(400, 95, 25, 19);
   txtCols = new QLineEdit(QStringLiteral("20"), surface);
   txtCols->setGeometry(440, 95, 25, 19);
-  // Storage only: hidden under the grid, so the keyboard must not reach them.
-  txtRows->setFocusPolicy(Qt::NoFocus);
-  txtCols->setFocusPolicy(Qt::NoFocus);
+  // Storage only: never shown, not even beside a grid too small to cover
+  // them, and out of the keyboard's reach.
+  for (QLineEdit* box : {txtRows, txtCols}) {
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setVisible(false);
+  }
 
   shp1 = Outline(surface, QRect(31, 38, 618, 238), Qt::black);
   const QRect nullRect(32, 311, 289, 103);

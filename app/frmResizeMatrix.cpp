@@ -28,6 +28,13 @@ QRect TwipRect(int left, int top, int width, int height) {
   return {Px(left), Px(top), Px(width), Px(height)};
 }
 
+// The count that the grid, a save and a Run take from a box holding the
+// default text of number: a whole number, halves to the even neighbour.
+// number lies within 1 to 32767.
+QString CountText(double number) {
+  return QString::number(DimensionFromText(DefaultNumberText(number)));
+}
+
 }  // namespace
 
 DimensionEntries CheckDimensionEntries(const QString& rows, const QString& cols) {
@@ -41,7 +48,7 @@ DimensionEntries CheckDimensionEntries(const QString& rows, const QString& cols)
     result.Error = QStringLiteral("Error 02: Number of rows cannot exceed 32767");
     return result;
   }
-  result.Rows = DefaultNumberText(rowCount);
+  result.Rows = CountText(rowCount);
   const double colCount = LeadingNumber(cols);
   if (colCount < 1) {
     result.Error = QStringLiteral("Error 03: Number of columns must be greater than 0");
@@ -51,7 +58,7 @@ DimensionEntries CheckDimensionEntries(const QString& rows, const QString& cols)
     result.Error = QStringLiteral("Error 04: Number of columns cannot exceed 32767");
     return result;
   }
-  result.Cols = DefaultNumberText(colCount);
+  result.Cols = CountText(colCount);
   return result;
 }
 

@@ -15,7 +15,8 @@ class frmMain;
 
 // The two box texts after the checks of the dimensions dialog's OK, and the
 // message of the first check that failed (empty when all passed). A box is
-// rewritten as the default text of its number once its own checks pass, so
+// rewritten as the whole number that the grid takes from it (halves to the
+// even neighbour: 2.5 gives 2, 3.5 gives 4) once its own checks pass, so
 // after a failed column check the rows box already reads its number.
 struct DimensionEntries {
   QString Rows;

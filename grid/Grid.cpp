@@ -274,6 +274,14 @@ SparseArray Grid::GetMatrix() {
   return copy;
 }
 
+SparseArray Grid::GetMatrix(std::int32_t lastRow, std::int32_t lastCol) {
+  SyncLayout();
+  SparseArray copy;
+  CommitEditor();
+  copy.EqualsWithin(mMatrix, lastRow, lastCol);
+  return copy;
+}
+
 void Grid::SetMatrix(const SparseArray& sry1, std::int32_t l1, std::int32_t l2) {
   SyncLayout();
   // Refuse a shift out of range before anything changes.

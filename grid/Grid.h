@@ -56,6 +56,9 @@ class Grid : public QWidget {
 
   // Commits the editor and returns a copy of all cells.
   SparseArray GetMatrix();
+  // Commits the editor and returns a copy of the cells of rows 0 to lastRow
+  // and columns 0 to lastCol; cells stored beyond them are not copied.
+  SparseArray GetMatrix(std::int32_t lastRow, std::int32_t lastCol);
   // Clears the cells from row l1 and column l2 on, then copies sry1 in at that offset.
   void SetMatrix(const SparseArray& sry1, std::int32_t l1, std::int32_t l2);
   void SetText(const QString& s1, std::int32_t l1, std::int32_t l2);

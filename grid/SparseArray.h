@@ -59,6 +59,9 @@ class SparseArray {
   const CountDictionary& RowCount() const { return mRowCount; }
   const CountDictionary& ColCount() const { return mColCount; }
   void Equals(const SparseArray& sry1);
+  // Equals, for the cells of sry1 in rows 0 to lastRow and columns 0 to
+  // lastCol only; the others are left out, at the cost of a glance each.
+  void EqualsWithin(const SparseArray& sry1, std::int32_t lastRow, std::int32_t lastCol);
   QStringList sKeys() const;
   std::array<std::int32_t, 3> RowColumn(const QString& s1) const;
 

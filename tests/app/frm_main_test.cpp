@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -457,6 +459,53 @@ TEST_F(frmMainTest, FrameFitsTheGrid) {
                    QSize(main->grd1->PrintedWidth(), main->grd1->PrintedHeight()));
   EXPECT_EQ(main->fra1->geometry(), grid);
   EXPECT_EQ(main->shp1->geometry(), grid.adjusted(-1, -1, 1, 1));
+}
+
+// The dimension boxes are storage: a grid too small to cover them must not
+// uncover them, whether it got its size from a file, the dimensions dialog or
+// a change of the window's size.
+TEST_F(frmMainTest, TheDimensionBoxesNeverShow) {
+  auto expectHidden = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(main->txtRows->isVisible());
+    EXPECT_FALSE(main->txtCols->isVisible());
+  };
+  expectHidden("start-up");
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QDir::currentPath();
+  QFile file(dir.filePath("Small.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("Species A B C\r\nSp1 1 0 1\r\nSp2 0 1 1\r\n\r\n");
+  file.close();
+  fake.Files.Paths.push_back(file.fileName());
+  main->mnuFileOpen_Click();
+  QDir::setCurrent(folder);
+  ASSERT_EQ(main->grd1->Rows(), 2);
+  ASSERT_EQ(main->grd1->Cols(), 3);
+  expectHidden("opening a 2 x 3 matrix");
+
+  main->txtRows->setText("20");
+  main->txtCols->setText("20");
+  main->GridResize();
+  QTimer::singleShot(0, main.get(), [] {
+    auto* dialog = qobject_cast<frmResizeMatrix*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->txtRows->setText("2");
+    dialog->txtCols->setText("3");
+    dialog->cmdOK->click();
+  });
+  main->mnuMatrixDimensions_Click();
+  ASSERT_EQ(main->grd1->Rows(), 2);
+  expectHidden("the dimensions dialog making it 2 x 3");
+
+  main->resize(main->width() + 40, main->height() + 30);
+  main->hide();
+  main->show();
+  QCoreApplication::processEvents();
+  expectHidden("a new window size, hidden and shown again");
 }
 
 TEST_F(frmMainTest, HelpShowsGettingStarted) {

@@ -657,10 +657,10 @@ TEST_F(MatrixFileWindowTest, OpensALargeMatrix) {
 
   // What a Run and a save do with the same grid.
   timer.restart();
-  SparseArray snapshot = main->grd1->GetMatrix();
+  SparseArray snapshot = main->grd1->GetMatrix(kSize, kSize);
   const qint64 copy = timer.restart();
   ValidateMatrix(snapshot, fake.Messages, main.get());
-  const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot);
+  const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot, kSize, kSize);
   const qint64 check = timer.restart();
   Save(PathOf("Saved"));
   const qint64 save = timer.elapsed();

@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -26,6 +31,7 @@
 #include "frmAdvanced.h"
 #include "frmMain.h"
 #include "frmProgress.h"
+#include "frmResizeMatrix.h"
 #include "frmResults.h"
 
 namespace veltu {
@@ -51,11 +57,17 @@ TEST(ValidateMatrix, Cells) {
   };
   const Case cases[] = {
       {"one with blanks around it passes", {{1, 1, " 1 "}, {2, 2, "1"}}, nullptr},
-      {"zero with blanks around it", {{3, 5, " 0 "}}, "3,5"},
+      {"zero with blanks around it passes", {{3, 5, " 0 "}, {1, 1, "0 "}, {2, 2, "  0"}}, nullptr},
+      {"a zero with blanks is passed over for the next offending cell",
+       {{3, 5, " 0 "}, {2, 2, "x"}},
+       "2,2"},
       {"empty text", {{1, 1, ""}}, "1,1"},
+      {"blanks only", {{1, 1, "  "}}, "1,1"},
       {"a decimal one", {{2, 3, "1.0"}}, "2,3"},
+      {"two zeros", {{2, 3, "00"}}, "2,3"},
       {"a letter", {{4, 1, "x"}}, "4,1"},
       {"a tab is not a blank", {{1, 2, "1\t"}}, "1,2"},
+      {"a tab is not a blank around a zero either", {{1, 2, "\t0"}}, "1,2"},
       {"headers may hold anything",
        {{0, 0, "  "}, {0, 3, "0"}, {2, 0, " 0 "}, {0, 1, "x"}, {5, 0, "1.0"}},
        nullptr},
@@ -92,12 +104,13 @@ TEST(ValidateMatrix, Cells) {
 
 TEST(ValidateMatrix, TrimsEveryCellInPlace) {
   test::ScriptedMessageBoxes messages;
-  SparseArray snapshot = Snapshot({{0, 1, " Site 1 "}, {1, 0, " 0 "}, {1, 1, " 1"}});
+  SparseArray snapshot =
+      Snapshot({{0, 1, " Site 1 "}, {1, 0, " 0 "}, {1, 1, " 1"}, {1, 2, "0 "}});
   ValidateMatrix(snapshot, messages, nullptr);
   EXPECT_EQ(snapshot.sValue(0, 1), "Site 1");
   EXPECT_EQ(snapshot.sValue(1, 1), "1");
-  // A header that trims to "0" is no longer stored.
-  EXPECT_EQ(snapshot.sKeys().size(), 2);
+  // A header or a data cell that trims to "0" is no longer stored.
+  EXPECT_EQ(snapshot.sKeys(), (QStringList{"0,1", "1,1"}));
 }
 
 // What a snapshot looks like from outside: the cells in key order with their
@@ -133,7 +146,7 @@ void ValidateCellByCell(SparseArray& snapshot) {
     while (text.startsWith(' ')) text.remove(0, 1);
     while (text.endsWith(' ')) text.chop(1);
     snapshot.sValue(rc[1], rc[2], text);
-    if (rc[1] > 0 && rc[2] > 0 && snapshot.sValue(rc[1], rc[2]) != "1") return;
+    if (rc[1] > 0 && rc[2] > 0 && text != "1" && text != "0") return;
   }
 }
 
@@ -159,6 +172,7 @@ TEST(ValidateMatrix, LeavesTheSnapshotAsWritingBackEachCellInKeyOrderWould) {
         {0, 1, " 0"},
         {2, 2, " 0 "},
         {1, 2, " 1"},
+        {2, 1, " 1.0"},
         {2, 0, "Sp2 "}}},
       {"a failing cell that is not trimmed away",
        {{1, 1, " 1 "}, {3, 3, " x "}, {0, 0, " Species "}, {2, 2, "1"}}},
@@ -177,15 +191,44 @@ TEST(ValidateMatrix, LeavesTheSnapshotAsWritingBackEachCellInKeyOrderWould) {
   }
 }
 
-TEST(BuildPresenceAbsenceMatrix, BoundsComeFromTheSnapshotHeadersIncluded) {
-  const SparseArray snapshot = Snapshot({{0, 4, "Site4"}, {3, 0, "Sp3"}, {1, 2, "1"}, {2, 1, "1"}});
-  const PresenceAbsenceMatrix matrix = BuildPresenceAbsenceMatrix(snapshot);
-  ASSERT_EQ(matrix.Rows(), 3);
-  ASSERT_EQ(matrix.Cols(), 4);
-  for (std::int32_t i = 1; i <= 3; ++i) {
-    for (std::int32_t k = 1; k <= 4; ++k) {
-      SCOPED_TRACE(testing::Message() << i << "," << k);
-      EXPECT_EQ(matrix.At(i, k), (i == 1 && k == 2) || (i == 2 && k == 1) ? 1 : 0);
+TEST(BuildPresenceAbsenceMatrix, TheMatrixHasTheGivenSizeWhateverIsStored) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    std::int32_t species;
+    std::int32_t sites;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ones;
+  };
+  const Case cases[] = {
+      {"no names, no cells in the last species and site",
+       {{1, 2, "1"}, {2, 1, "1"}},
+       3,
+       4,
+       {{1, 2}, {2, 1}}},
+      {"names beyond the size do not widen it",
+       {{0, 6, "Site6"}, {5, 0, "Sp5"}, {1, 1, "1"}},
+       2,
+       2,
+       {{1, 1}}},
+      {"cells beyond the size are left out",
+       {{1, 1, "1"}, {1, 3, "1"}, {3, 1, "1"}, {2, 2, "1"}},
+       2,
+       2,
+       {{1, 1}, {2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PresenceAbsenceMatrix matrix =
+        BuildPresenceAbsenceMatrix(Snapshot(c.cells), c.species, c.sites);
+    ASSERT_EQ(matrix.Rows(), c.species);
+    ASSERT_EQ(matrix.Cols(), c.sites);
+    for (std::int32_t i = 1; i <= c.species; ++i) {
+      for (std::int32_t k = 1; k <= c.sites; ++k) {
+        SCOPED_TRACE(testing::Message() << i << "," << k);
+        const bool one =
+            std::find(c.ones.begin(), c.ones.end(), std::make_pair(i, k)) != c.ones.end();
+        EXPECT_EQ(matrix.At(i, k), one ? 1 : 0);
+      }
     }
   }
 }
@@ -234,29 +277,18 @@ TEST(SetRunVariables, Settings) {
 
 TEST(CheckRunDimensions, RefusesFewerThanTwoSpeciesOrSites) {
   struct Case {
-    const char* name;
-    std::vector<Cell> cells;
-    const char* rows;
-    const char* cols;
+    std::int32_t species;
+    std::int32_t sites;
     bool refused;
   };
-  const Case cases[] = {
-      {"two by two", {{2, 2, "1"}}, "2", "2", false},
-      {"names make the bounds", {{2, 0, "Sp2"}, {0, 2, "Site2"}}, "2", "2", false},
-      {"no data rows", {{0, 0, "Species"}, {0, 5, "Site5"}}, "20", "20", true},
-      {"no data columns", {{0, 0, "Species"}, {5, 0, "Sp5"}}, "20", "20", true},
-      {"nothing stored", {}, "20", "20", true},
-      {"one species in the boxes", {{5, 5, "1"}}, "1", "5", true},
-      {"one site in the boxes", {{5, 5, "1"}}, "5", "1", true},
-      {"one stored site", {{5, 1, "1"}}, "5", "5", true},
-  };
+  const Case cases[] = {{2, 2, false}, {20, 3, false}, {1, 5, true},
+                        {5, 1, true},  {0, 0, true},   {-3, 4, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::Message() << c.species << " x " << c.sites);
     test::ScriptedMessageBoxes messages;
-    const SparseArray snapshot = Snapshot(c.cells);
     bool refused = false;
     try {
-      CheckRunDimensions(snapshot, c.rows, c.cols, messages, nullptr);
+      CheckRunDimensions(c.species, c.sites, messages, nullptr);
     } catch (const VeltuError& e) {
       refused = e.Number() == kErrValidation;
     }
@@ -650,6 +682,126 @@ TEST_F(WholeRun, OptionsStoredDuringARunApplyFromTheNextRun) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_TRUE(results[0]->Text().contains("Numer of Iterations: 30\r\n"));
   EXPECT_EQ(state.Settings.ProgressCount, 5 * 100 + 1);
+}
+
+// A Run tests the matrix that the grid shows, by the dimension boxes: what a
+// file stores beyond the last site is neither checked nor tested, blanks
+// around a 0 or a 1 do not count, and a last site with no name or cells is
+// still a site. Each file opened through File > Open must run exactly as its
+// clean counterpart, report and all.
+TEST_F(WholeRun, AnOpenedFileRunsTheMatrixTheGridShows) {
+  const QByteArray clean =
+      "Species A B C D\r\nSp1 1 0 1 0\r\nSp2 0 1 0 1\r\nSp3 1 1 0 0\r\nSp4 0 0 1 1\r\n\r\n";
+  const QByteArray cleanLastSiteEmpty =
+      "Species A B C D E\r\nSp1 1 0 1 1 0\r\nSp2 0 1 0 1 0\r\nSp3 1 1 0 0 0\r\nSp4 0 0 1 1 0\r\n"
+      "Sp5 1 0 0 1 0\r\nSp6 0 1 1 0 0\r\n\r\n";
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QByteArray sameAs;
+    QString dimensions;
+  };
+  const Case cases[] = {
+      {"two more 0 and 1 fields on each species line",
+       "Species A B C D\r\nSp1 1 0 1 0 1 1\r\nSp2 0 1 0 1 0 1\r\nSp3 1 1 0 0 1 0\r\n"
+       "Sp4 0 0 1 1 1 1\r\n\r\n",
+       clean, "4 rows (species) x 4 columns (sites)"},
+      {"more fields that hold no 0 or 1",
+       "Species A B C D\r\nSp1 1 0 1 0\r\nSp2 0 1 0 1\r\nSp3 1 1 0 0\r\nSp4 0 0 1 1 x 1.0\r\n\r\n",
+       clean, "4 rows (species) x 4 columns (sites)"},
+      {"a space ending each species line",
+       "Species A B C D\r\nSp1 1 0 1 0 \r\nSp2 0 1 0 1 \r\nSp3 1 1 0 0 \r\nSp4 0 0 1 1 \r\n\r\n",
+       clean, "4 rows (species) x 4 columns (sites)"},
+      {"a Tab ending each species line",
+       "Species\tA\tB\tC\tD\r\nSp1\t1\t0\t1\t0\t\r\nSp2\t0\t1\t0\t1\t\r\nSp3\t1\t1\t0\t0\t\r\n"
+       "Sp4\t0\t0\t1\t1\t\r\n\r\n",
+       clean, "4 rows (species) x 4 columns (sites)"},
+      {"blanks around the 0 and 1 of a Tab-separated file",
+       "Species\tA\tB\tC\tD\r\nSp1\t1 \t0 \t1 \t0 \r\nSp2\t0 \t1 \t0 \t 1\r\nSp3\t1\t 1 \t 0\t0\r\n"
+       "Sp4\t0 \t0 \t1 \t1 \r\n\r\n",
+       clean, "4 rows (species) x 4 columns (sites)"},
+      {"a last site whose name and cells are all 0",
+       "Species A B C D 0\r\nSp1 1 0 1 1 0\r\nSp2 0 1 0 1 0\r\nSp3 1 1 0 0 0\r\nSp4 0 0 1 1 0\r\n"
+       "Sp5 1 0 0 1 0\r\nSp6 0 1 1 0 0\r\n\r\n",
+       cleanLastSiteEmpty, "6 rows (species) x 5 columns (sites)"},
+      // Two species, though no cell of the second is stored: no Error 15.
+      {"a last species whose name and cells are all 0", "Species A B\r\nSp1 1 0\r\n0 0 0\r\n\r\n",
+       "Species A B\r\nSp1 1 0\r\nSp2 0 0\r\n\r\n", "2 rows (species) x 2 columns (sites)"},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QDir::currentPath();  // the file dialog moves it
+  // Every file has the same name, so that the reports may be compared whole.
+  const QString path = dir.filePath("Field.txt");
+  QString title;
+  auto openAndRun = [&](const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    messages.Calls.clear();
+    fake.Files.Paths.push_back(path);
+    main->mnuFileOpen_Click();
+    title = main->lbl1->text();
+    main->cmdRun->click();
+    const auto results = Shown<frmResults>();
+    if (results.size() != 1) return QString();
+    const QString report = results[0]->Text();
+    results[0]->cmdClose->click();
+    return report;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString expected = openAndRun(c.sameAs);
+    const QString expectedTitle = title;
+    ASSERT_TRUE(expected.contains("\r\nMatrix dimensions: " + c.dimensions + "\r\n"));
+    const QString report = openAndRun(c.file);
+    EXPECT_EQ(title, expectedTitle);
+    EXPECT_EQ(messages.Texts(), QStringList());
+    EXPECT_EQ(report.toStdString(), expected.toStdString());
+  }
+  QDir::setCurrent(folder);
+}
+
+// A size typed with a fraction becomes the whole numbers that the grid takes,
+// in the dimension boxes too: the grid, the title, a saved file and the
+// report then name the same matrix.
+TEST_F(WholeRun, FractionalDimensionsBecomeTheWholeNumbersOfTheGrid) {
+  QTimer act;
+  act.setSingleShot(true);
+  QObject::connect(&act, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<frmResizeMatrix*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->txtRows->setText("10.5");
+    dialog->txtCols->setText("6.4");
+    dialog->cmdOK->click();
+  });
+  act.start(0);
+  main->mnuMatrixDimensions_Click();
+  EXPECT_EQ(main->grd1->Rows(), 10);
+  EXPECT_EQ(main->grd1->Cols(), 6);
+  EXPECT_EQ(main->txtRows->text(), "10");
+  EXPECT_EQ(main->txtCols->text(), "6");
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QDir::currentPath();
+  fake.Files.Paths.push_back(dir.filePath("Sized"));
+  main->mnuFileSave_Click();
+  QDir::setCurrent(folder);
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Sized [10x6]");
+  QFile saved(dir.filePath("Sized.txt"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = saved.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 13);  // 10 species, the empty line, and after it nothing
+  EXPECT_EQ(lines[0], "Species Site1 Site2 Site3 Site4 Site5 Site6\r");
+  EXPECT_EQ(lines[10], "Sp10 0 0 0 0 0 0\r");
+
+  main->cmdRun->click();
+  const auto results = Shown<frmResults>();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(
+      results[0]->Text().contains("\r\nMatrix dimensions: 10 rows (species) x 6 columns (sites)\r\n"));
 }
 
 TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {

@@ -42,6 +42,24 @@ TEST(GridTransferTest, GetMatrixCommitsTheEditor) {
   }
 }
 
+TEST(GridTransferTest, GetMatrixWithinALastRowAndColumnCommitsTheEditorAndLeavesOutTheRest) {
+  GridHarness h(4, 4);
+  SparseArray sry = DefaultMatrix(4, 6);
+  sry.sValue(1, 6, "1");
+  sry.sValue(5, 0, "Sp5");
+  sry.sValue(4, 4, "x");
+  h.grid->SetMatrix(sry, 0, 0);
+  h.Select(2, 3);
+  h.grid->txt1->setText("1");
+  const SparseArray got = h.grid->GetMatrix(4, 4);
+  EXPECT_EQ(got.sKeys(), (QStringList{"0,0", "1,0", "2,0", "3,0", "4,0", "0,1", "0,2", "0,3",
+                                      "0,4", "4,4", "2,3"}));
+  EXPECT_EQ(got.sValue(4, 4), "x");
+  // The grid keeps what it stores beyond.
+  EXPECT_EQ(h.grid->GetText(1, 6), "1");
+  EXPECT_EQ(h.grid->GetMatrix().sKeys().size(), 15);
+}
+
 TEST(GridTransferTest, ALongCellTextSurvivesTheEditorWithoutALengthLimit) {
   GridHarness h(20, 20);
   SparseArray sry = DefaultMatrix(20, 20);

@@ -436,6 +436,36 @@ TEST(SparseArrayTest, EqualsOfAStoreWithDeadCellsFindsEveryCell) {
   }
 }
 
+// A copy of the cells in rows 0 to lastRow and columns 0 to lastCol looks and
+// behaves as storing those cells one by one in key order into a new store.
+TEST(SparseArrayTest, EqualsWithinCopiesOnlyTheCellsInRange) {
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> last(-1, 14);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::mt19937 again(round);
+    const SparseArray source = RandomStore(again, 30 + round * 2);
+    // Every fourth range takes every cell with row and column 0 or more.
+    const int lastRow = round % 4 == 0 ? 99 : last(rng);
+    const int lastCol = round % 4 == 0 ? 99 : last(rng);
+    SparseArray copy;
+    copy.sValue(3, 3, "old");
+    copy.EqualsWithin(source, lastRow, lastCol);
+    SparseArray single;
+    source.ForEachCell([&](std::int32_t r, std::int32_t c, const QString& text) {
+      if (r >= 0 && r <= lastRow && c >= 0 && c <= lastCol) single.sValue(r, c, text);
+    });
+    ExpectSameAfterMoreEdits(copy, single, rng);
+    if (HasFatalFailure()) return;
+  }
+  SparseArray itself;
+  itself.sValue(1, 1, "a");
+  itself.sValue(5, 1, "b");
+  itself.sValue(1, 2, "c");
+  itself.EqualsWithin(itself, 2, 2);
+  EXPECT_EQ(itself.sKeys(), (QStringList{"1,1", "1,2"}));
+}
+
 TEST(SparseArrayTest, ReserveChangesNothingVisible) {
   std::mt19937 rng(19);
   SparseArray sry = RandomStore(rng, 50);
