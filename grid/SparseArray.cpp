@@ -391,46 +391,41 @@ void SparseArray::Equals(const SparseArray& sry1) {
 
 void SparseArray::EqualsWithin(const SparseArray& sry1, std::int32_t lastRow,
                                std::int32_t lastCol) {
-  auto within = [&](const Cell& cell) {
-    return cell.Row >= 0 && cell.Row <= lastRow && cell.Col >= 0 && cell.Col <= lastCol;
-  };
-  bool allWithin = true;
-  for (std::size_t i = 0; i < sry1.mCells.size() && allWithin; ++i) {
-    const Cell& cell = sry1.mCells[i];
-    allWithin = cell.Text == kDeadCell || within(cell);
-  }
-  // The usual case: the whole store, copied with its table.
-  if (allWithin) {
-    Equals(sry1);
-    return;
-  }
   if (&sry1 == this) {
     const SparseArray whole(sry1);
     EqualsWithin(whole, lastRow, lastCol);
     return;
   }
   mCells.clear();
-  mLiveCount = 0;
   mRowCount.RemoveAll();
   mColCount.RemoveAll();
-  // Only the texts of the cells kept are copied, so that many cells left out
-  // cost no text copies.
-  mTexts.clear();
-  mFreeTexts.clear();
+  // The cells keep their text references, so the text table is copied whole;
+  // the texts of the cells left out are freed.
+  mTexts = sry1.mTexts;
+  mFreeTexts = sry1.mFreeTexts;
+  std::size_t leftOut = 0;
   for (std::size_t i = 0; i < sry1.mCells.size(); ++i) {
     const Cell& cell = sry1.mCells[i];
-    if (cell.Text == kDeadCell || !within(cell)) continue;
-    std::uint32_t text = kOneText;
-    if (cell.Text != kOneText) {
-      text = static_cast<std::uint32_t>(mTexts.size());
-      mTexts.push_back(sry1.mTexts[cell.Text]);
+    if (cell.Text == kDeadCell) continue;
+    if (cell.Row < 0 || cell.Row > lastRow || cell.Col < 0 || cell.Col > lastCol) {
+      ++leftOut;
+      if (cell.Text != kOneText) {
+        mTexts[cell.Text] = QString();
+        mFreeTexts.push_back(cell.Text);
+      }
+      continue;
     }
-    mCells.push_back(Cell{cell.Row, cell.Col, text});
+    mCells.push_back(cell);
     mRowCount.Add(cell.Row, 1);
     mColCount.Add(cell.Col, 1);
   }
   mLiveCount = mCells.size();
-  Rehash(SlotCountFor(mLiveCount));
+  // With every cell kept, as usual, this is Equals, table and all.
+  if (leftOut == 0) {
+    CopyIndexFrom(sry1);
+  } else {
+    Rehash(SlotCountFor(mLiveCount));
+  }
 }
 
 void SparseArray::WriteCells(const SparseArray& from, std::int32_t rowOffset,
