@@ -47,10 +47,6 @@ void ShowError(MessageBoxes& messages, QWidget* owner, const QString& text) {
   messages.Show(owner, text, "Veltu Error", MessageBoxes::Buttons::Ok);
 }
 
-}  // namespace
-
-namespace {
-
 // A trimmed data cell that the observed matrix can take: "1", or "0", which
 // the trimming has just removed from the snapshot.
 bool IsBinary(const QString& trimmed) {
@@ -103,8 +99,8 @@ void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owne
   }
 }
 
-PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot,
-                                                 std::int32_t species, std::int32_t sites) {
+PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot, std::int32_t species,
+                                                 std::int32_t sites) {
   PresenceAbsenceMatrix matrix(species, sites);
   snapshot.ForEachCell([&](std::int32_t r, std::int32_t c, const QString&) {
     if (r > 0 && c > 0 && r <= species && c <= sites) matrix.Set(r, c, 1);

@@ -35,8 +35,8 @@ void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owne
 
 // The species x sites matrix: 1 at every stored data cell within it, 0
 // elsewhere.
-PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot,
-                                                 std::int32_t species, std::int32_t sites);
+PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot, std::int32_t species,
+                                                 std::int32_t sites);
 
 
 // ProgressCount 0, NumSpecies and NumSites from the dimension boxes, 100

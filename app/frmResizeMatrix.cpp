@@ -28,9 +28,9 @@ QRect TwipRect(int left, int top, int width, int height) {
   return {Px(left), Px(top), Px(width), Px(height)};
 }
 
-// The count that the grid, a save and a Run take from a box holding the
-// default text of number: a whole number, halves to the even neighbour.
-// number lies within 1 to 32767.
+// The whole number that the grid, a save and a Run count from a box that
+// holds the default text of number (halves go to the even neighbour), as
+// text; number lies within 1 to 32767.
 QString CountText(double number) {
   return QString::number(DimensionFromText(DefaultNumberText(number)));
 }

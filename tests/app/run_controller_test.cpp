@@ -104,8 +104,7 @@ TEST(ValidateMatrix, Cells) {
 
 TEST(ValidateMatrix, TrimsEveryCellInPlace) {
   test::ScriptedMessageBoxes messages;
-  SparseArray snapshot =
-      Snapshot({{0, 1, " Site 1 "}, {1, 0, " 0 "}, {1, 1, " 1"}, {1, 2, "0 "}});
+  SparseArray snapshot = Snapshot({{0, 1, " Site 1 "}, {1, 0, " 0 "}, {1, 1, " 1"}, {1, 2, "0 "}});
   ValidateMatrix(snapshot, messages, nullptr);
   EXPECT_EQ(snapshot.sValue(0, 1), "Site 1");
   EXPECT_EQ(snapshot.sValue(1, 1), "1");
@@ -800,8 +799,8 @@ TEST_F(WholeRun, FractionalDimensionsBecomeTheWholeNumbersOfTheGrid) {
   main->cmdRun->click();
   const auto results = Shown<frmResults>();
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_TRUE(
-      results[0]->Text().contains("\r\nMatrix dimensions: 10 rows (species) x 6 columns (sites)\r\n"));
+  EXPECT_TRUE(results[0]->Text().contains(
+      "\r\nMatrix dimensions: 10 rows (species) x 6 columns (sites)\r\n"));
 }
 
 TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {

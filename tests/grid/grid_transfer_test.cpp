@@ -52,8 +52,8 @@ TEST(GridTransferTest, GetMatrixWithinALastRowAndColumnCommitsTheEditorAndLeaves
   h.Select(2, 3);
   h.grid->txt1->setText("1");
   const SparseArray got = h.grid->GetMatrix(4, 4);
-  EXPECT_EQ(got.sKeys(), (QStringList{"0,0", "1,0", "2,0", "3,0", "4,0", "0,1", "0,2", "0,3",
-                                      "0,4", "4,4", "2,3"}));
+  EXPECT_EQ(got.sKeys(), (QStringList{"0,0", "1,0", "2,0", "3,0", "4,0", "0,1", "0,2", "0,3", "0,4",
+                                      "4,4", "2,3"}));
   EXPECT_EQ(got.sValue(4, 4), "x");
   // The grid keeps what it stores beyond.
   EXPECT_EQ(h.grid->GetText(1, 6), "1");
