@@ -23,6 +23,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace veltu {
 
@@ -283,7 +284,14 @@ bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t c
   };
   bool holdsZeroOrOne = false;
   auto writeCell = [&](std::int32_t r, std::int32_t c) {
-    QString cell = WrittenField(cells.sValue(r, c));
+    QString cell = cells.sValue(r, c);
+    // Blanks around a data cell's text mean nothing to a Run, which trims
+    // them; written as "_", they would make a "1 " one that it refuses.
+    if (r > 0 && c > 0) {
+      QString trimmed = TrimBlanks(cell);
+      if (!trimmed.isEmpty()) cell = std::move(trimmed);
+    }
+    cell = WrittenField(std::move(cell));
     // The reader's decoder takes a zero-width no-break space opening the
     // file for a byte order mark and drops it; written as "_", it stays.
     if (r == 0 && c == 0 && cell.startsWith(QChar(0xFEFF))) cell[0] = u'_';

@@ -758,6 +758,13 @@ TEST_F(WholeRun, AnOpenedFileRunsTheMatrixTheGridShows) {
     EXPECT_EQ(title, expectedTitle);
     EXPECT_EQ(messages.Texts(), QStringList());
     EXPECT_EQ(report.toStdString(), expected.toStdString());
+    // Saved over itself and opened again, it still runs the same.
+    fake.Files.Paths.push_back(path);
+    main->mnuFileSave_Click();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(openAndRun(saved.readAll()).toStdString(), expected.toStdString());
+    EXPECT_EQ(messages.Texts(), QStringList());
   }
   QDir::setCurrent(folder);
 }
