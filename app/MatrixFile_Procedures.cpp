@@ -123,11 +123,17 @@ bool HoldsZeroOrOne(QStringView line) {
 // A field as the writer puts it in the file: every character that the reader
 // takes for a separator or a line end becomes "_", so that the file reads
 // back with every field in its place. Most fields have none and are not copied.
-QString WrittenField(QString field) {
+// The blanks around a data cell's text go first: a Run trims them, and as "_"
+// they would make a "1 " a cell that it refuses.
+QString WrittenField(QString field, bool dataCell) {
   auto breaksFields = [](QChar ch) {
     return ch == u' ' || ch == u'\t' || ch == u',' || ch == u'\r' || ch == u'\n';
   };
   if (std::none_of(field.cbegin(), field.cend(), breaksFields)) return field;
+  if (dataCell) {
+    QString trimmed = TrimBlanks(field);
+    if (!trimmed.isEmpty()) field = std::move(trimmed);
+  }
   for (QChar& ch : field)
     if (breaksFields(ch)) ch = u'_';
   return field;
@@ -284,14 +290,7 @@ bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t c
   };
   bool holdsZeroOrOne = false;
   auto writeCell = [&](std::int32_t r, std::int32_t c) {
-    QString cell = cells.sValue(r, c);
-    // Blanks around a data cell's text mean nothing to a Run, which trims
-    // them; written as "_", they would make a "1 " one that it refuses.
-    if (r > 0 && c > 0) {
-      QString trimmed = TrimBlanks(cell);
-      if (!trimmed.isEmpty()) cell = std::move(trimmed);
-    }
-    cell = WrittenField(std::move(cell));
+    QString cell = WrittenField(cells.sValue(r, c), r > 0 && c > 0);
     // The reader's decoder takes a zero-width no-break space opening the
     // file for a byte order mark and drops it; written as "_", it stays.
     if (r == 0 && c == 0 && cell.startsWith(QChar(0xFEFF))) cell[0] = u'_';
