@@ -48,6 +48,15 @@ QString MatrixTitle(const frmMain& main, const QString& name) {
          main.txtRows->text() + QStringLiteral("x") + main.txtCols->text() + QStringLiteral("]");
 }
 
+// The matrix now goes by the file opened or saved at path: its name for the
+// title and the next save, the file's own name for the report.
+void TakeMatrixFile(frmMain& main, const QString& path) {
+  const QString name = MatrixNameFromPath(path);
+  main.State().Settings.MatrixName = name.toStdString();
+  main.State().Settings.MatrixFileName = QFileInfo(path).fileName().toStdString();
+  main.lbl1->setText(MatrixTitle(main, name));
+}
+
 // The file's bytes, or nothing when it cannot be opened or read. Only a
 // regular file is read: a folder, pipe or device is no matrix file, and
 // reading one could block or never end.
@@ -378,10 +387,7 @@ void OpenMatrixFile(frmMain& main) {
     ShowError(main, kOpenError);
     return;
   }
-  const QString name = MatrixNameFromPath(path);
-  main.State().Settings.MatrixName = name.toStdString();
-  main.State().Settings.MatrixFileName = QFileInfo(path).fileName().toStdString();
-  main.lbl1->setText(MatrixTitle(main, name));
+  TakeMatrixFile(main, path);
 }
 
 void SaveMatrixFile(frmMain& main) {
@@ -412,10 +418,7 @@ void SaveMatrixFile(frmMain& main) {
       ShowError(main, kWriteError);
       return;
     }
-    const QString name = MatrixNameFromPath(path);
-    matrixName = name.toStdString();
-    main.State().Settings.MatrixFileName = QFileInfo(path).fileName().toStdString();
-    main.lbl1->setText(MatrixTitle(main, name));
+    TakeMatrixFile(main, path);
   } catch (const std::exception&) {
     ShowError(main, kWriteError);
   }

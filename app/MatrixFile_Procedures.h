@@ -57,12 +57,14 @@ bool WriteMatrixFile(const SparseArray& cells, std::int32_t rows, std::int32_t c
                      QIODevice& out);
 
 // The bytes of a matrix file holding rows 0 to rows and columns 0 to cols of
-// cells: fields parted by one space; every space, Tab, comma, CR and LF inside
-// a field written as "_", and so is a zero-width no-break space opening the
-// file (a reader drops it as a byte order mark); unstored cells as "0"; a
-// field "0" added at the end of a species line that holds no 0 or 1 at all;
-// CR LF line ends, one empty line at the end; encoded in the system's 8-bit
-// code page. Such a file reads back as the same cells.
+// cells: fields parted by one space; the blanks around a data cell's text
+// left out; every other space, Tab, comma, CR and LF inside a field written as
+// "_", and so is a zero-width no-break space opening the file (a reader drops
+// it as a byte order mark); unstored cells as "0"; a field "0" added at the
+// end of a species line that holds no 0 or 1 at all; CR LF line ends, one
+// empty line at the end; encoded in UTF-8 (the system encoding Qt writes on
+// every locale). Such a file reads back as the same cells, but for the
+// blanks around data cells, which a Run trims anyway.
 QByteArray MatrixFileBytes(const SparseArray& cells, std::int32_t rows, std::int32_t cols);
 
 // The name a matrix goes by: the path's file name with every ".txt" taken out

@@ -76,9 +76,9 @@ QString GetResultsFileName(FileDialogs& dialogs, QWidget* owner);
 QString ResultsFilePath(QString fileName);
 
 // Writes the results window's report to fileName (made into ResultsFilePath),
-// overwriting, in the system's 8-bit encoding, and marks the window saved. An
-// empty name does nothing; a failure shows "Error 09: invalid file name" and
-// leaves an existing file of that name as it was.
+// overwriting, in UTF-8 (the system encoding Qt writes on every locale), and
+// marks the window saved. An empty name does nothing; a failure shows "Error
+// 09: invalid file name" and leaves an existing file of that name as it was.
 void SaveResults(frmResults& window, MessageBoxes& messages, QString fileName);
 
 }  // namespace veltu
