@@ -10,17 +10,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <array>
-#include <ostream>
 #include <vector>
 
 #include "FakePlatform.h"
+#include "QStringPrinter.h"
 #include "frmAdvanced.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace veltu {
 namespace {

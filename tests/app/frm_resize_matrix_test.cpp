@@ -11,19 +11,13 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <ostream>
 
 #include "FakePlatform.h"
 #include "Grid.h"
 #include "ProgramState.h"
+#include "QStringPrinter.h"
 #include "frmMain.h"
 #include "frmResizeMatrix.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace veltu {
 namespace {

@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "Grid.h"
 #include "NumberText.h"
+#include "QStringPrinter.h"
 #include "RunController.h"
 #include "frmMain.h"
 #include "frmResizeMatrix.h"
@@ -29,12 +30,6 @@
 #include <random>
 #include <utility>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace veltu {
 namespace {
