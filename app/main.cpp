@@ -3,6 +3,7 @@
 #include "platform/FileSizeSignal.h"
 #include "platform/HelpWindowViewer.h"
 #include "platform/QtPlatform.h"
+#include "platform/SystemMemory.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,9 +21,10 @@ int main(int argc, char** argv) {
   veltu::HelpWindowViewer help(QCoreApplication::applicationDirPath());
   veltu::SystemClock clock;
   veltu::QtScreenInfo screen;
+  veltu::SystemMemoryInfo memory;
   veltu::ProgramState state;
 
-  veltu::frmMain main(state, veltu::Platform{messages, files, help, clock, screen});
+  veltu::frmMain main(state, veltu::Platform{messages, files, help, clock, screen, memory});
   main.Form_Load();
   return app.exec();
 }

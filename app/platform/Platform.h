@@ -1,9 +1,10 @@
 #pragma once
 
-#include "RunSettings.h"
-
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+
+#include "RunSettings.h"
 
 class QWidget;
 
@@ -48,6 +49,19 @@ class ScreenInfo {
   virtual int HeightInTwips() const = 0;
 };
 
+// The memory the program can still take. Linux grants large allocations
+// and ends the program later, when their pages are touched and none are
+// left; so a Run or an Open that would need more is refused before it starts.
+class MemoryInfo {
+ public:
+  static constexpr std::uint64_t kUnknown = UINT64_MAX;
+  virtual ~MemoryInfo() = default;
+  // Bytes the program can take now beyond what it holds: the least that the
+  // system's free and reclaimable memory, a limit on the process and a limit
+  // on its control group leave; kUnknown when nothing tells.
+  virtual std::uint64_t AvailableBytes() const = 0;
+};
+
 // Every platform effect the windows use, handed to them at construction.
 struct Platform {
   MessageBoxes& Messages;
@@ -55,6 +69,7 @@ struct Platform {
   HelpViewer& Help;
   Clock& Time;
   ScreenInfo& Screen;
+  MemoryInfo& Memory;
 };
 
 }  // namespace veltu

@@ -65,7 +65,7 @@ class frmAdvancedTest : public ::testing::Test {
     }
   }
   Platform GetPlatform() {
-    return Platform{mMessages, mFake.Files, mFake.Help, mFake.Time, mFake.Screen};
+    return Platform{mMessages, mFake.Files, mFake.Help, mFake.Time, mFake.Screen, mFake.Memory};
   }
   frmAdvanced* Open() {
     frmAdvanced* dialog = frmAdvanced::ShowModal(mSettings, GetPlatform(), &mOwner);

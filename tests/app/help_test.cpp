@@ -115,7 +115,7 @@ TEST_F(HelpTest, F1AfterOpeningAMatrixFromAnotherFolderShowsTheTopic) {
 
   test::FakePlatform fake;
   ProgramState state;
-  frmMain main(state, Platform{fake.Messages, fake.Files, mViewer, fake.Time, fake.Screen});
+  frmMain main(state, Platform{fake.Messages, fake.Files, mViewer, fake.Time, fake.Screen, fake.Memory});
   main.Form_Load();
   fake.Files.Paths.push_back(matrix.fileName());
   main.mnuFileOpen_Click();

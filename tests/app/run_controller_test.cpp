@@ -458,7 +458,7 @@ class WholeRun : public ::testing::Test {
     state.Settings.TestIterations = 10;
     state.Settings.SimulationSeed = 7;
     main = std::make_unique<frmMain>(state,
-                                     Platform{messages, fake.Files, fake.Help, clock, fake.Screen});
+                                     Platform{messages, fake.Files, fake.Help, clock, fake.Screen, fake.Memory});
     messages.Main = main.get();
     main->Form_Load();
     // A few presences on the default 20 x 20 matrix.

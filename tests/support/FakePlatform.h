@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/Platform.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <vector>
+
+#include "platform/Platform.h"
 
 namespace veltu::test {
 
@@ -90,6 +89,13 @@ class FixedScreen : public ScreenInfo {
   int Twips = 768 * 15;
 };
 
+// Reports a fixed amount of memory at hand (unknown by default).
+class FixedMemory : public MemoryInfo {
+ public:
+  std::uint64_t AvailableBytes() const override { return Bytes; }
+  std::uint64_t Bytes = kUnknown;
+};
+
 // One of each fake, ready to hand to a window as its Platform.
 struct FakePlatform {
   ScriptedMessageBoxes Messages;
@@ -97,7 +103,8 @@ struct FakePlatform {
   RecordingHelpViewer Help;
   FixedClock Time;
   FixedScreen Screen;
-  Platform Get() { return Platform{Messages, Files, Help, Time, Screen}; }
+  FixedMemory Memory;
+  Platform Get() { return Platform{Messages, Files, Help, Time, Screen, Memory}; }
 };
 
 }  // namespace veltu::test
