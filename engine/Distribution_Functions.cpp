@@ -1,5 +1,6 @@
 #include "Distribution_Functions.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <stdexcept>
@@ -10,17 +11,17 @@ namespace veltu {
 
 namespace {
 
-std::size_t CellCount(std::int32_t species, std::int32_t sites) {
-  if (species < 1 || sites < 1) RaiseError(kErrSubscriptOutOfRange);
-  return static_cast<std::size_t>(species) * static_cast<std::size_t>(sites);
-}
-
-// Zero-filled storage; a size beyond the memory at hand is the engine's
-// out-of-memory error, which the Run handles like any other failure.
-std::vector<double> Zeros(std::size_t count) {
-  std::vector<double> zeros;
-  AssignZerosOrRaise(zeros, count);
-  return zeros;
+// Storage that may not be had is the engine's out-of-memory error, which the
+// Run handles like any other failure.
+template <typename T>
+void ResizeOrRaise(std::vector<T>& v, std::size_t size) {
+  try {
+    v.resize(size);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  } catch (const std::length_error&) {
+    RaiseError(kErrOutOfMemory);
+  }
 }
 
 // Chance of each quadrant: top-left, top-right, bottom-left, bottom-right.
@@ -43,11 +44,41 @@ constexpr std::array<Quadrants, 12> kPatterns = {{
 
 }  // namespace
 
-OccurrenceProbabilities::OccurrenceProbabilities(std::int32_t species, std::int32_t sites)
-    : mSpecies(species), mSites(sites), mValues(Zeros(CellCount(species, sites))) {}
+namespace detail {
 
-ConditionalProbabilities::ConditionalProbabilities(std::int32_t species, std::int32_t sites)
-    : mSpecies(species), mSites(sites), mValues(Zeros(2 * CellCount(species, sites))) {}
+ChanceRows::ChanceRows(std::int32_t species, std::int32_t sites) {
+  if (species < 1 || sites < 1) RaiseError(kErrSubscriptOutOfRange);
+  mSpecies = species;
+  mSites = sites;
+  AssignZerosOrRaise(mRowOf, static_cast<std::size_t>(species));
+  AddRow();
+  mUsers[0] = species;
+}
+
+std::int32_t ChanceRows::AddRow() {
+  const auto row = static_cast<std::int32_t>(mUsers.size());
+  ResizeOrRaise(mValues, mValues.size() + static_cast<std::size_t>(mSites));
+  ResizeOrRaise(mUsers, mUsers.size() + 1);
+  return row;
+}
+
+void ChanceRows::PointTo(std::int32_t i, std::int32_t row) {
+  std::int32_t& current = mRowOf[static_cast<std::size_t>(i - 1)];
+  --mUsers[static_cast<std::size_t>(current)];
+  ++mUsers[static_cast<std::size_t>(row)];
+  current = row;
+}
+
+double* ChanceRows::OwnRow(std::int32_t i) {
+  const std::int32_t shared = RowOf(i);
+  if (mUsers[static_cast<std::size_t>(shared)] == 1) return Values(shared);
+  const std::int32_t own = AddRow();
+  std::copy_n(Values(shared), mSites, Values(own));
+  PointTo(i, own);
+  return Values(own);
+}
+
+}  // namespace detail
 
 double ProportionInteracting(std::int32_t proportionLevel) {
   switch (proportionLevel) {
@@ -67,15 +98,19 @@ OccurrenceProbabilities BuildOccurrenceProbabilities(const RunSettings& settings
 
   const Quadrants& q = kPatterns[static_cast<std::size_t>(distributionNumber - 1)];
   // With an odd count the bottom (right) half is the larger one, and a single
-  // species (site) lies wholly in it.
+  // species (site) lies wholly in it. Every species of a half has the same
+  // row of chances.
   const std::int32_t topSpecies = settings.NumSpecies / 2;
   const std::int32_t leftSites = settings.NumSites / 2;
-  for (std::int32_t i = 1; i <= settings.NumSpecies; ++i) {
-    const std::size_t half = i <= topSpecies ? 0 : 2;
-    for (std::int32_t j = 1; j <= settings.NumSites; ++j) {
-      p(i, j) = q[half + (j <= leftSites ? 0 : 1)];
-    }
+  detail::ChanceRows& rows = p.Rows();
+  const std::int32_t halves[2] = {rows.AddRow(), rows.AddRow()};
+  for (std::size_t half = 0; half < 2; ++half) {
+    double* values = rows.Values(halves[half]);
+    for (std::int32_t j = 1; j <= settings.NumSites; ++j)
+      values[j - 1] = q[2 * half + (j <= leftSites ? 0 : 1)];
   }
+  for (std::int32_t i = 1; i <= settings.NumSpecies; ++i)
+    rows.PointTo(i, halves[i <= topSpecies ? 0 : 1]);
   return p;
 }
 

@@ -1,5 +1,6 @@
 #include "Kernel_Procedures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -70,25 +71,52 @@ ConditionalProbabilities BuildInteractionProbabilities(const RunSettings& settin
     RaiseError(kErrSubscriptOutOfRange);
   }
   const double d = strength;
+  // A dependent species' chances follow site by site from its own row and
+  // its partner's, so species whose two rows are the same distinct rows of p
+  // share their rows here too: each pair of rows is worked out once.
+  struct Pair {
+    std::int32_t Own;
+    std::int32_t Partner;
+    std::int32_t Row;  // the same number in both layers
+  };
+  std::vector<Pair> done;
+  detail::ChanceRows& presentRows = c.Layer(1);
+  detail::ChanceRows& absentRows = c.Layer(0);
   for (std::int32_t i = 2; i <= settings.NumSpecies; i += 2) {
-    for (std::int32_t j = 1; j <= settings.NumSites; ++j) {
-      const double a = p(i, j);
-      const double b = p(i - 1, j);
-      double present = a / ((1.0 - b) * d + b);
-      double absent = present * d;
-      if (!(present <= 1.0 && absent <= 1.0)) {
-        // The factor d would push a chance above 1: replace it by a smaller
-        // factor that keeps both chances within [0, 1]. The mix over the
-        // partner's chance still gives the species' own chance a.
-        double r = std::fabs((a - b) / (1.0 - b));
-        const double s = b / (b + a - 1.0);
-        if (r > s) r = s;
-        present = a / ((1.0 - b) * r + b);
-        absent = r * present;
+    const std::int32_t own = p.Rows().RowOf(i);
+    const std::int32_t partner = p.Rows().RowOf(i - 1);
+    auto it = std::find_if(done.begin(), done.end(),
+                           [&](const Pair& q) { return q.Own == own && q.Partner == partner; });
+    if (it == done.end()) {
+      const std::int32_t row = presentRows.AddRow();
+      absentRows.AddRow();
+      const double* ownChances = p.Row(i);
+      const double* partnerChances = p.Row(i - 1);
+      double* presentChances = presentRows.Values(row);
+      double* absentChances = absentRows.Values(row);
+      for (std::int32_t j = 1; j <= settings.NumSites; ++j) {
+        const double a = ownChances[j - 1];
+        const double b = partnerChances[j - 1];
+        double present = a / ((1.0 - b) * d + b);
+        double absent = present * d;
+        if (!(present <= 1.0 && absent <= 1.0)) {
+          // The factor d would push a chance above 1: replace it by a smaller
+          // factor that keeps both chances within [0, 1]. The mix over the
+          // partner's chance still gives the species' own chance a.
+          double r = std::fabs((a - b) / (1.0 - b));
+          const double s = b / (b + a - 1.0);
+          if (r > s) r = s;
+          present = a / ((1.0 - b) * r + b);
+          absent = r * present;
+        }
+        presentChances[j - 1] = present;
+        absentChances[j - 1] = absent;
       }
-      c(1, i, j) = present;
-      c(0, i, j) = absent;
+      done.push_back({own, partner, row});
+      it = done.end() - 1;
     }
+    presentRows.PointTo(i, it->Row);
+    absentRows.PointTo(i, it->Row);
   }
   return c;
 }
@@ -99,17 +127,23 @@ bool NullHoldsForDistribution(const RunSettings& settings, std::int32_t nullHypo
   if (p.Species() < settings.NumSpecies || p.Sites() < settings.NumSites) {
     RaiseError(kErrSubscriptOutOfRange);
   }
-  if (nullHypothesisCode == 2) {
-    for (std::int32_t i = 1; i <= settings.NumSpecies; ++i) {
-      for (std::int32_t j = 2; j <= settings.NumSites; ++j) {
-        if (p(i, j) != p(i, 1)) return false;
-      }
-    }
-  } else {
-    for (std::int32_t j = 1; j <= settings.NumSites; ++j) {
-      for (std::int32_t i = 2; i <= settings.NumSpecies; ++i) {
-        if (p(i, j) != p(1, j)) return false;
-      }
+  // Species that point to one distinct row pass or fail together, so each
+  // row is looked at once: against its own first site ("Sites Equivalent"),
+  // or site by site against the row of species 1 ("Species Equivalent").
+  const detail::ChanceRows& rows = p.Rows();
+  std::vector<bool> seen(static_cast<std::size_t>(rows.DistinctRows()), false);
+  const double* first = p.Row(1);
+  for (std::int32_t i = 1; i <= settings.NumSpecies; ++i) {
+    const std::int32_t row = rows.RowOf(i);
+    if (seen[static_cast<std::size_t>(row)]) continue;
+    seen[static_cast<std::size_t>(row)] = true;
+    const double* chances = rows.Values(row);
+    if (nullHypothesisCode == 2) {
+      for (std::int32_t j = 2; j <= settings.NumSites; ++j)
+        if (chances[j - 1] != chances[0]) return false;
+    } else if (i >= 2) {
+      for (std::int32_t j = 1; j <= settings.NumSites; ++j)
+        if (chances[j - 1] != first[j - 1]) return false;
     }
   }
   return true;
@@ -131,17 +165,32 @@ namespace detail {
 
 void DrawScenarioMatrix(UniformGenerator& generator, const OccurrenceProbabilities& p,
                         const ConditionalProbabilities& c, std::int32_t lastDependent,
-                        PresenceAbsenceMatrix& x) {
+                        PresenceAbsenceMatrix& x, RunProgress* progress) {
   const std::int32_t species = x.Rows();
   const std::int32_t sites = x.Cols();
-  for (std::int32_t i = 1; i <= species; ++i) {
-    const bool dependent = i % 2 == 0 && i <= lastDependent;
-    for (std::int32_t j = 1; j <= sites; ++j) {
-      const double q = dependent ? c(x(i - 1, j), i, j) : p(i, j);
-      const float u = generator.Next();
-      x(i, j) = static_cast<float>(q) > u ? 1 : 0;
-    }
-  }
+  ForEachBlock(1, std::int64_t{species} + 1, sites, progress,
+               [&](std::int64_t first, std::int64_t end) {
+                 for (auto i = static_cast<std::int32_t>(first); i < end; ++i) {
+                   std::uint8_t* row = &x(i, 1);
+                   if (i % 2 == 0 && i <= lastDependent) {
+                     // The partner's cell, drawn just before, picks the layer.
+                     const std::uint8_t* partner = &x(i - 1, 1);
+                     const double* absent = c.Row(0, i);
+                     const double* present = c.Row(1, i);
+                     for (std::int32_t j = 0; j < sites; ++j) {
+                       const double q = partner[j] != 0 ? present[j] : absent[j];
+                       const float u = generator.Next();
+                       row[j] = static_cast<float>(q) > u ? 1 : 0;
+                     }
+                   } else {
+                     const double* chances = p.Row(i);
+                     for (std::int32_t j = 0; j < sites; ++j) {
+                       const float u = generator.Next();
+                       row[j] = static_cast<float>(chances[j]) > u ? 1 : 0;
+                     }
+                   }
+                 }
+               });
 }
 
 }  // namespace detail
@@ -164,7 +213,7 @@ double SimulateRejectionRate(ProgramState& state, const OccurrenceProbabilities&
     settings.ProgressCount = CheckedAdd(settings.ProgressCount, 1);
     progress.UpdateProgress();
 
-    detail::DrawScenarioMatrix(state.Generator, p, c, lastDependent, x);
+    detail::DrawScenarioMatrix(state.Generator, p, c, lastDependent, x, &progress);
 
     const std::int32_t iterations = CheckedMul(kSimulationIterationFactor, settings.TestIterations);
     const PValueResult r =
@@ -264,15 +313,16 @@ namespace {
 // case where PValue would otherwise run normally. Its statistic is computed
 // once from scratch, so that any failure there ends the Run as the full runs
 // would.
-bool IsAloneInItsClass(ProgramState& state, const PresenceAbsenceMatrix& observed) {
+bool IsAloneInItsClass(ProgramState& state, const PresenceAbsenceMatrix& observed,
+                       RunProgress& progress) {
   const RunSettings& settings = state.Settings;
   const std::int32_t rows = observed.Rows();
   const std::int32_t cols = observed.Cols();
   if (settings.StatisticCode == kVRatio || settings.TestIterations < 1) return false;
   if (settings.TestIterations >= 2 && (rows < 2 || cols < 2)) return false;
-  if (!HoldsNoCheckerboard(observed)) return false;
+  if (!HoldsNoCheckerboard(observed, &progress)) return false;
   Statistic(state.Statistics, settings.StatisticCode, observed, rows, cols, kFromScratch, 0, 0, 0,
-            0);
+            0, &progress);
   return true;
 }
 
@@ -284,7 +334,7 @@ PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& o
   settings.ProgressCount = CheckedAdd(settings.ProgressCount, 1);
   progress.UpdateProgress();
 
-  if (IsAloneInItsClass(state, observed)) {
+  if (IsAloneInItsClass(state, observed, progress)) {
     // Every chain stays on the observed matrix, so every run counts all its
     // statistics as equal whatever is drawn. Nothing later reads the stream,
     // so the runs and the bootstrap are not drawn: for a nested matrix the

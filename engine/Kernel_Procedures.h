@@ -1,15 +1,15 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "Distribution_Functions.h"
 #include "PresenceAbsenceMatrix.h"
 #include "ProgramState.h"
 #include "RunSettings.h"
 #include "UniformGenerator.h"
-
-#include <array>
-#include <cstdint>
-#include <span>
-#include <vector>
 
 namespace veltu {
 
@@ -47,8 +47,8 @@ PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& o
 // 95% percentile bootstrap interval of the mean of values[0 .. n-1]: 1000
 // resample means of n draws each, the 25th and the 975th of them sorted.
 // Returns (low end, high end).
-std::array<double, 2> BootstrapInterval(UniformGenerator& generator,
-                                        std::span<const double> values, std::int32_t n);
+std::array<double, 2> BootstrapInterval(UniformGenerator& generator, std::span<const double> values,
+                                        std::int32_t n);
 
 // Sorts list[lo .. hi] ascending in place (positions counted from 0).
 void QuickSort(std::span<double> list, std::int32_t lo, std::int32_t hi);
@@ -83,10 +83,10 @@ namespace detail {
 // Draws every cell of x anew, species by species and site by site, one number
 // per cell: even species up to lastDependent from c given their partner's cell
 // just drawn, every other species from p. x gives the bounds, which p and c
-// must cover.
+// must cover. Yields to progress (when given) between slices of species.
 void DrawScenarioMatrix(UniformGenerator& generator, const OccurrenceProbabilities& p,
                         const ConditionalProbabilities& c, std::int32_t lastDependent,
-                        PresenceAbsenceMatrix& x);
+                        PresenceAbsenceMatrix& x, RunProgress* progress = nullptr);
 
 }  // namespace detail
 

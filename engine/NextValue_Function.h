@@ -27,8 +27,7 @@ struct SwapCells {
 
 // Draws a step's indices in their fixed order: r1; r2 until it differs from
 // r1; c1; c2 until it differs from c1. rows and cols must be at least 2.
-inline SwapCells DrawSwapCells(UniformGenerator& generator, std::int32_t rows,
-                               std::int32_t cols) {
+inline SwapCells DrawSwapCells(UniformGenerator& generator, std::int32_t rows, std::int32_t cols) {
   SwapCells s;
   s.r1 = generator.DrawIndex(rows);
   do s.r2 = generator.DrawIndex(rows);

@@ -153,8 +153,9 @@ class SwapChain {
     // changes. Without room for them the updates walk every species or site.
     if (steps > 0) {
       try {
-        mBits.emplace(mMatrix, detail::BitsLayoutFor(mCode));
-      } catch (const VeltuError&) {
+        mBits.emplace(mMatrix, detail::BitsLayoutFor(mCode), progress);
+      } catch (const VeltuError& e) {
+        if (e.Number() != kErrOutOfMemory) throw;
       }
     }
     StepBatch batch{};
@@ -303,14 +304,15 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
   if (iterations >= 2 && (rows < 2 || cols < 2)) RaiseError(kErrInvalidCall);
 
   PresenceAbsenceMatrix matrix =
-      RandomBinaryMatrix(generator, RowSumsOf(observed), ColSumsOf(observed), rows, cols, progress);
+      RandomBinaryMatrix(generator, RowSumsOf(observed, progress), ColSumsOf(observed, progress),
+                         rows, cols, progress);
 
   // The observed matrix first, the chain matrix second: the tables then
   // belong to the chain when it starts, which lets the steps skip the checks.
   const std::int32_t target =
-      Statistic(statistics, code, observed, rows, cols, kFromScratch, 0, 0, 0, 0);
+      Statistic(statistics, code, observed, rows, cols, kFromScratch, 0, 0, 0, 0, progress);
   const std::int32_t start =
-      Statistic(statistics, code, matrix, rows, cols, kFromScratch, 0, 0, 0, 0);
+      Statistic(statistics, code, matrix, rows, cols, kFromScratch, 0, 0, 0, 0, progress);
   SwapChain chain(statistics, generator, matrix, code, target, start);
   // One step after each counted statistic but the first.
   chain.Run(static_cast<std::int64_t>(iterations) - 1, progress);
@@ -328,22 +330,29 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
 // which neither holds the other give a site only the first has and one only
 // the second has, which is a checkerboard. Taken from the fullest row down,
 // each row must then lie within the one before.
-bool HoldsNoCheckerboard(const PresenceAbsenceMatrix& m) {
+bool HoldsNoCheckerboard(const PresenceAbsenceMatrix& m, RunProgress* progress) {
   const std::int32_t rows = m.Rows();
   const std::int32_t cols = m.Cols();
-  const RowSums totals = RowSumsOf(m);
+  const RowSums totals = RowSumsOf(m, progress);
   std::vector<std::int32_t> order(static_cast<std::size_t>(rows));
   std::iota(order.begin(), order.end(), 1);
   std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
     return totals[static_cast<std::size_t>(a - 1)] > totals[static_cast<std::size_t>(b - 1)];
   });
-  for (std::size_t n = 1; n < order.size(); ++n) {
-    const std::uint8_t* wider = m.RowData(order[n - 1]);
-    const std::uint8_t* narrower = m.RowData(order[n]);
-    for (std::int32_t k = 0; k < cols; ++k)
-      if (narrower[k] > wider[k]) return false;
-  }
-  return true;
+  bool nested = true;
+  ForEachBlock(1, rows, cols, progress, [&](std::int64_t first, std::int64_t end) {
+    for (auto n = static_cast<std::size_t>(first); nested && n < static_cast<std::size_t>(end);
+         ++n) {
+      const std::uint8_t* wider = m.RowData(order[n - 1]);
+      const std::uint8_t* narrower = m.RowData(order[n]);
+      for (std::int32_t k = 0; k < cols; ++k)
+        if (narrower[k] > wider[k]) {
+          nested = false;
+          break;
+        }
+    }
+  });
+  return nested;
 }
 
 }  // namespace veltu

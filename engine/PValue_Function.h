@@ -30,7 +30,8 @@ PValueResult PValue(StatisticState& statistics, UniformGenerator& generator,
 // Whether no two rows and two columns of m form a checkerboard (1 0 / 0 1 or
 // 0 1 / 1 0). Such a matrix is the only 0/1 matrix with its row and column
 // totals, so every chain from it stays on it.
-bool HoldsNoCheckerboard(const PresenceAbsenceMatrix& m);
+// Yields to progress (when given) between slices of the matrix.
+bool HoldsNoCheckerboard(const PresenceAbsenceMatrix& m, RunProgress* progress = nullptr);
 
 namespace detail {
 

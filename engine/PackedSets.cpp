@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -63,60 +64,76 @@ inline std::uint32_t CountPair(const std::uint64_t* a, const std::uint64_t* b, s
   }
 }
 
-// Pairs j < i are taken in square tiles of sets, so that the sets of a tile
-// stay in cache while each is paired with the others. A tile is written to
-// its rows first, then copied to the mirrored rows from there while it is
+// Pairs j < i are taken in square tiles of kTile sets, so that the sets of a
+// tile stay in cache while each is paired with the others. A tile is written
+// to its rows first, then copied to the mirrored rows from there while it is
 // still in cache: written one mirrored entry at a time, each store would go
-// to a new row of the table.
+// to a new row of the table. The tiles are numbered row by row along the
+// triangle, (0, 0), (1, 0), (1, 1), (2, 0), ..., and a call fills the tiles
+// [firstTile, endTile).
+constexpr std::size_t kTile = 64;
+
 template <PairRule rule, std::size_t kWords>
 inline void FillTiles(const std::uint64_t* sets, std::size_t words, std::size_t count,
-                      std::int32_t* out, std::size_t stride) {
-  constexpr std::size_t kTile = 64;
-  for (std::size_t iTile = 0; iTile < count; iTile += kTile) {
+                      std::int32_t* out, std::size_t stride, std::size_t firstTile,
+                      std::size_t endTile) {
+  // Tile row r starts at tile r (r + 1) / 2.
+  auto rowStart = [](std::size_t r) { return r * (r + 1) / 2; };
+  std::size_t tileRow =
+      static_cast<std::size_t>((std::sqrt(8.0 * static_cast<double>(firstTile) + 1.0) - 1.0) / 2.0);
+  while (tileRow > 0 && rowStart(tileRow) > firstTile) --tileRow;
+  while (rowStart(tileRow + 1) <= firstTile) ++tileRow;
+  std::size_t tileCol = firstTile - rowStart(tileRow);
+  for (std::size_t tile = firstTile; tile < endTile; ++tile) {
+    const std::size_t iTile = tileRow * kTile;
+    const std::size_t jTile = tileCol * kTile;
     const std::size_t iEnd = std::min(iTile + kTile, count);
-    for (std::size_t jTile = 0; jTile <= iTile; jTile += kTile) {
-      for (std::size_t i = std::max(iTile, jTile + 1); i < iEnd; ++i) {
-        const std::uint64_t* a = sets + i * words;
-        std::int32_t* row = out + i * stride;
-        const std::size_t jEnd = std::min(jTile + kTile, i);
-        for (std::size_t j = jTile; j < jEnd; ++j)
-          row[j] = static_cast<std::int32_t>(CountPair<rule, kWords>(a, sets + j * words, words));
-      }
-      const std::size_t jEnd = std::min(jTile + kTile, iEnd);
-      for (std::size_t j = jTile; j < jEnd; ++j) {
-        std::int32_t* mirrored = out + j * stride;
-        for (std::size_t i = std::max(iTile, j + 1); i < iEnd; ++i)
-          mirrored[i] = out[i * stride + j];
-      }
+    for (std::size_t i = std::max(iTile, jTile + 1); i < iEnd; ++i) {
+      const std::uint64_t* a = sets + i * words;
+      std::int32_t* row = out + i * stride;
+      const std::size_t jEnd = std::min(jTile + kTile, i);
+      for (std::size_t j = jTile; j < jEnd; ++j)
+        row[j] = static_cast<std::int32_t>(CountPair<rule, kWords>(a, sets + j * words, words));
+    }
+    const std::size_t jEnd = std::min(jTile + kTile, iEnd);
+    for (std::size_t j = jTile; j < jEnd; ++j) {
+      std::int32_t* mirrored = out + j * stride;
+      for (std::size_t i = std::max(iTile, j + 1); i < iEnd; ++i) mirrored[i] = out[i * stride + j];
+    }
+    if (++tileCol > tileRow) {
+      ++tileRow;
+      tileCol = 0;
     }
   }
 }
 
 template <PairRule rule>
 inline void FillTilesForWords(const std::uint64_t* sets, std::size_t words, std::size_t count,
-                              std::int32_t* out, std::size_t stride) {
+                              std::int32_t* out, std::size_t stride, std::size_t firstTile,
+                              std::size_t endTile) {
   switch (words) {
     case 1:
-      return FillTiles<rule, 1>(sets, words, count, out, stride);
+      return FillTiles<rule, 1>(sets, words, count, out, stride, firstTile, endTile);
     case 2:
-      return FillTiles<rule, 2>(sets, words, count, out, stride);
+      return FillTiles<rule, 2>(sets, words, count, out, stride, firstTile, endTile);
     case 3:
-      return FillTiles<rule, 3>(sets, words, count, out, stride);
+      return FillTiles<rule, 3>(sets, words, count, out, stride, firstTile, endTile);
     case 4:
-      return FillTiles<rule, 4>(sets, words, count, out, stride);
+      return FillTiles<rule, 4>(sets, words, count, out, stride, firstTile, endTile);
     default:
-      return FillTiles<rule, 0>(sets, words, count, out, stride);
+      return FillTiles<rule, 0>(sets, words, count, out, stride, firstTile, endTile);
   }
 }
 
 // Baseline x86-64 has no popcount instruction.
 VELTU_TARGET_CLONES
 void FillPairCountsKernel(const std::uint64_t* sets, std::size_t words, std::size_t count,
-                          bool differing, std::int32_t* out, std::size_t stride) noexcept {
+                          bool differing, std::int32_t* out, std::size_t stride,
+                          std::size_t firstTile, std::size_t endTile) noexcept {
   if (differing)
-    FillTilesForWords<PairRule::kDiffering>(sets, words, count, out, stride);
+    FillTilesForWords<PairRule::kDiffering>(sets, words, count, out, stride, firstTile, endTile);
   else
-    FillTilesForWords<PairRule::kShared>(sets, words, count, out, stride);
+    FillTilesForWords<PairRule::kShared>(sets, words, count, out, stride, firstTile, endTile);
 }
 
 VELTU_TARGET_CLONES
@@ -134,53 +151,63 @@ PackedSets::PackedSets(std::int32_t count, std::int32_t members)
   AssignZerosOrRaise(mBits, static_cast<std::size_t>(count) * mWords);
 }
 
-PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t n,
-                                    std::int32_t c) {
+PackedSets PackedSets::SpeciesSites(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                                    RunProgress* progress) {
   PackedSets p(n, c);
   const auto sites = static_cast<std::size_t>(c);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint8_t* row = m.RowData(i + 1);
-    std::uint64_t* set = p.mBits.data() + static_cast<std::size_t>(i) * p.mWords;
-    auto* bytes = reinterpret_cast<std::uint8_t*>(set);
-    std::size_t k = 0;
-    for (; k + 64 <= sites; k += 64) {
-      std::uint64_t word = 0;
-      for (std::size_t b = 0; b < 8; ++b)
-        word |= static_cast<std::uint64_t>(GatherCells(LoadEightCells(row + k + 8 * b))) << (8 * b);
-      set[k / 64] = word;
+  ForEachBlock(0, n, c, progress, [&](std::int64_t firstRow, std::int64_t endRow) {
+    for (auto i = static_cast<std::int32_t>(firstRow); i < endRow; ++i) {
+      const std::uint8_t* row = m.RowData(i + 1);
+      std::uint64_t* set = p.mBits.data() + static_cast<std::size_t>(i) * p.mWords;
+      auto* bytes = reinterpret_cast<std::uint8_t*>(set);
+      std::size_t k = 0;
+      for (; k + 64 <= sites; k += 64) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+          word |= static_cast<std::uint64_t>(GatherCells(LoadEightCells(row + k + 8 * b)))
+                  << (8 * b);
+        set[k / 64] = word;
+      }
+      for (; k + 8 <= sites; k += 8) bytes[k / 8] = GatherCells(LoadEightCells(row + k));
+      if (k < sites) bytes[k / 8] = GatherCells(LoadCells(row + k, sites - k));
     }
-    for (; k + 8 <= sites; k += 8) bytes[k / 8] = GatherCells(LoadEightCells(row + k));
-    if (k < sites) bytes[k / 8] = GatherCells(LoadCells(row + k, sites - k));
-  }
+  });
   return p;
 }
 
 // Eight species at a time: the cells of eight rows at eight sites, shifted
 // by their row and combined, leave in byte b of a word the eight species'
 // bits at site b, which is one byte of that site's set.
-PackedSets PackedSets::SiteSpecies(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c) {
+PackedSets PackedSets::SiteSpecies(const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
+                                   RunProgress* progress) {
   PackedSets p(c, n);
   auto* bytes = reinterpret_cast<std::uint8_t*>(p.mBits.data());
   const std::size_t setBytes = p.mWords * 8;
   const auto sites = static_cast<std::size_t>(c);
-  for (std::int32_t first = 1; first <= n; first += 8) {
-    const std::int32_t rows = std::min(8, n - first + 1);
-    std::uint8_t* group = bytes + static_cast<std::size_t>(first - 1) / 8;
-    std::size_t k = 0;
-    for (; k + 8 <= sites; k += 8) {
-      std::uint64_t bits = 0;
-      for (std::int32_t r = 0; r < rows; ++r) bits |= LoadEightCells(m.RowData(first + r) + k) << r;
-      for (std::size_t b = 0; b < 8; ++b)
-        group[(k + b) * setBytes] = static_cast<std::uint8_t>(bits >> (8 * b));
-    }
-    if (k < sites) {
-      std::uint64_t bits = 0;
-      for (std::int32_t r = 0; r < rows; ++r)
-        bits |= LoadCells(m.RowData(first + r) + k, sites - k) << r;
-      for (std::size_t b = 0; k + b < sites; ++b)
-        group[(k + b) * setBytes] = static_cast<std::uint8_t>(bits >> (8 * b));
-    }
-  }
+  const std::int64_t groups = (std::int64_t{n} + 7) / 8;
+  ForEachBlock(0, groups, 8 * std::int64_t{c}, progress,
+               [&](std::int64_t firstGroup, std::int64_t endGroup) {
+                 for (auto group = firstGroup; group < endGroup; ++group) {
+                   const auto first = static_cast<std::int32_t>(8 * group + 1);
+                   const std::int32_t rows = std::min(8, n - first + 1);
+                   std::uint8_t* column = bytes + static_cast<std::size_t>(group);
+                   std::size_t k = 0;
+                   for (; k + 8 <= sites; k += 8) {
+                     std::uint64_t bits = 0;
+                     for (std::int32_t r = 0; r < rows; ++r)
+                       bits |= LoadEightCells(m.RowData(first + r) + k) << r;
+                     for (std::size_t b = 0; b < 8; ++b)
+                       column[(k + b) * setBytes] = static_cast<std::uint8_t>(bits >> (8 * b));
+                   }
+                   if (k < sites) {
+                     std::uint64_t bits = 0;
+                     for (std::int32_t r = 0; r < rows; ++r)
+                       bits |= LoadCells(m.RowData(first + r) + k, sites - k) << r;
+                     for (std::size_t b = 0; k + b < sites; ++b)
+                       column[(k + b) * setBytes] = static_cast<std::uint8_t>(bits >> (8 * b));
+                   }
+                 }
+               });
   return p;
 }
 
@@ -188,9 +215,17 @@ void CountMembers(const PackedSets& sets, std::int32_t* out) {
   CountMembersKernel(sets.Set(0), sets.Words(), static_cast<std::size_t>(sets.Count()), out);
 }
 
-void FillPairCounts(const PackedSets& sets, PairRule rule, std::int32_t* out, std::size_t stride) {
-  FillPairCountsKernel(sets.Set(0), sets.Words(), static_cast<std::size_t>(sets.Count()),
-                       rule == PairRule::kDiffering, out, stride);
+void FillPairCounts(const PackedSets& sets, PairRule rule, std::int32_t* out, std::size_t stride,
+                    RunProgress* progress) {
+  const auto count = static_cast<std::size_t>(sets.Count());
+  const std::size_t tileRows = (count + kTile - 1) / kTile;
+  const auto tiles = static_cast<std::int64_t>(tileRows * (tileRows + 1) / 2);
+  const auto tileCost = static_cast<std::int64_t>(kTile * kTile * sets.Words());
+  ForEachBlock(0, tiles, tileCost, progress, [&](std::int64_t firstTile, std::int64_t endTile) {
+    FillPairCountsKernel(sets.Set(0), sets.Words(), count, rule == PairRule::kDiffering, out,
+                         stride, static_cast<std::size_t>(firstTile),
+                         static_cast<std::size_t>(endTile));
+  });
 }
 
 }  // namespace veltu::detail

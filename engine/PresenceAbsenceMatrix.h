@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "RunProgress.h"
+#include "ZeroedVector.h"
+
 namespace veltu {
 
 // Bytes indexed (1 To rows, 1 To cols), each 0 or 1: species in rows, sites in
@@ -13,6 +16,8 @@ class PresenceAbsenceMatrix {
   // Raises the subscript error when rows or cols is below 1, as dimensioning
   // an array (1 To 0) would.
   PresenceAbsenceMatrix(std::int32_t rows, std::int32_t cols);
+  // Takes over cells, rows x cols of them row by row, each 0 or 1.
+  PresenceAbsenceMatrix(std::int32_t rows, std::int32_t cols, ZeroedVector<std::uint8_t>&& cells);
 
   std::int32_t Rows() const { return mRows; }
   std::int32_t Cols() const { return mCols; }
@@ -39,7 +44,7 @@ class PresenceAbsenceMatrix {
  private:
   std::int32_t mRows = 0;
   std::int32_t mCols = 0;
-  std::vector<std::uint8_t> mCells;
+  ZeroedVector<std::uint8_t> mCells;
 };
 
 // 32-bit totals of a matrix's rows and columns: element i - 1 holds the total
@@ -47,7 +52,9 @@ class PresenceAbsenceMatrix {
 using RowSums = std::vector<std::int32_t>;
 using ColSums = std::vector<std::int32_t>;
 
-RowSums RowSumsOf(const PresenceAbsenceMatrix& m);
-ColSums ColSumsOf(const PresenceAbsenceMatrix& m);
+// The totals of m's rows and of its columns, yielding to progress (when
+// given) between slices of the walk.
+RowSums RowSumsOf(const PresenceAbsenceMatrix& m, RunProgress* progress = nullptr);
+ColSums ColSumsOf(const PresenceAbsenceMatrix& m, RunProgress* progress = nullptr);
 
 }  // namespace veltu

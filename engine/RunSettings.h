@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "RunProgress.h"
 #include "VeltuError.h"
 
 namespace veltu {
@@ -50,33 +51,6 @@ using ErrorRateTable = std::vector<ErrorRateRow>;
 // (0) mean p of ten runs, (1) interval low end, (2) high end,
 // (3) total count below the observed statistic, (4) total count equal to it.
 using PValueSummary = std::array<double, 5>;
-
-// What the Run's progress display offers the engine.
-class RunProgress {
- public:
-  virtual ~RunProgress() = default;
-  // Redraws the progress display from the run settings (it may lower
-  // ProgressCount to the bar's scale) and lets pending window events run once.
-  virtual void UpdateProgress() = 0;
-  // The cancel mark: the progress window's tag text, "Cancel" after Cancel.
-  virtual std::string Tag() const = 0;
-  // Long work (a start matrix, a chain, the p-value stage) calls this between
-  // slices of kWorkSlice steps, so that a Run never goes long without letting
-  // window events run. Returns true when the Run is to end (Cancel clicked).
-  // Draws nothing and changes no run setting; the default never interrupts.
-  virtual bool KeepResponsive() { return false; }
-};
-
-// The steps of long work between two calls of RunProgress::KeepResponsive:
-// well under a millisecond on small matrices, a few on the largest.
-inline constexpr std::int32_t kWorkSlice = 1 << 16;
-
-// Between two slices of long work: lets window events run and raises the
-// cancel error when the Run is to end. Without a progress display (null)
-// nothing happens.
-inline void YieldBetweenSlices(RunProgress* progress) {
-  if (progress != nullptr && progress->KeepResponsive()) RaiseError(kErrCancel);
-}
 
 // Seconds since midnight.
 class Clock {

@@ -29,8 +29,6 @@ void Int32Table::Allocate(std::int32_t rows, std::int32_t firstCol, std::int32_t
   } else {
     // A different size lets the old storage go first, so the two never need
     // memory at the same time.
-    mCells.clear();
-    mCells.shrink_to_fit();
     mRows = 0;
     mStride = 0;
     AssignZerosOrRaise(mCells, size);
@@ -48,23 +46,11 @@ std::int32_t Int32Table::At(std::int32_t i, std::int32_t j) const {
 
 namespace detail {
 
-MatrixBits::MatrixBits(const PresenceAbsenceMatrix& m, Layout layout) : mLayout(layout) {
-  const bool byColumn = layout == Layout::kByColumn;
-  const std::int32_t sets = byColumn ? m.Cols() : m.Rows();
-  const std::int32_t members = byColumn ? m.Rows() : m.Cols();
-  mWords = (static_cast<std::size_t>(members) + 63) / 64;
-  AssignZerosOrRaise(mBits, static_cast<std::size_t>(sets) * mWords);
-  for (std::int32_t i = 1; i <= m.Rows(); ++i) {
-    const std::uint8_t* row = m.RowData(i);
-    for (std::int32_t k = 1; k <= m.Cols(); ++k) {
-      if (row[k - 1] == 0) continue;
-      const std::int32_t set = byColumn ? k : i;
-      const auto member = static_cast<std::size_t>(byColumn ? i - 1 : k - 1);
-      mBits[static_cast<std::size_t>(set - 1) * mWords + (member >> 6)] |= std::uint64_t{1}
-                                                                           << (member & 63);
-    }
-  }
-}
+MatrixBits::MatrixBits(const PresenceAbsenceMatrix& m, Layout layout, RunProgress* progress)
+    : mLayout(layout),
+      mSets(layout == Layout::kByColumn
+                ? PackedSets::SiteSpecies(m, m.Rows(), m.Cols(), progress)
+                : PackedSets::SpeciesSites(m, m.Rows(), m.Cols(), progress)) {}
 
 }  // namespace detail
 
@@ -213,44 +199,49 @@ void ClearDiagonal(Int32Table& table) {
 // Fills a SharedSites table from the species' site sets, mirrored: Sij is
 // the size of the AND of the sets of species i and j. A count of at most c
 // sites always fits in 32 bits, so these counts need no Narrow.
-void FillSharedSites(Int32Table& shared, const detail::PackedSets& sites) {
-  detail::FillPairCounts(sites, detail::PairRule::kShared, shared.Row(1), shared.Stride());
+void FillSharedSites(Int32Table& shared, const detail::PackedSets& sites, RunProgress* progress) {
+  detail::FillPairCounts(sites, detail::PairRule::kShared, shared.Row(1), shared.Stride(),
+                         progress);
 }
 
 // The C-Score's total over the filled SharedSites and RowTotals, every step
 // checked, pair by pair in the order (2,1), (3,1), (3,2), ...: the overflow
 // error arrives with the first term that takes the total past the limit.
 // Also fills PairTotals, mirrored.
-std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n) {
+std::int32_t CScoreTotalStepByStep(CScoreTables& t, std::int32_t n, RunProgress* progress) {
   std::int32_t total = 0;
-  for (std::int32_t i = 2; i <= n; ++i) {
-    const std::int32_t ri = t.RowTotals[static_cast<std::size_t>(i - 1)];
-    for (std::int32_t j = 1; j < i; ++j) {
-      const std::int32_t rj = t.RowTotals[static_cast<std::size_t>(j - 1)];
-      const std::int32_t sij = t.SharedSites(i, j);
-      t.PairTotals(i, j) = CheckedAdd(ri, rj);
-      total = CheckedAdd(total, CheckedMul(CheckedSub(ri, sij), CheckedSub(rj, sij)));
+  ForEachBlock(2, std::int64_t{n} + 1, n, progress, [&](std::int64_t first, std::int64_t end) {
+    for (auto i = static_cast<std::int32_t>(first); i < end; ++i) {
+      const std::int32_t ri = t.RowTotals[static_cast<std::size_t>(i - 1)];
+      for (std::int32_t j = 1; j < i; ++j) {
+        const std::int32_t rj = t.RowTotals[static_cast<std::size_t>(j - 1)];
+        const std::int32_t sij = t.SharedSites(i, j);
+        t.PairTotals(i, j) = CheckedAdd(ri, rj);
+        total = CheckedAdd(total, CheckedMul(CheckedSub(ri, sij), CheckedSub(rj, sij)));
+      }
     }
-  }
-  for (std::int32_t i = 2; i <= n; ++i)
-    for (std::int32_t j = 1; j < i; ++j) t.PairTotals(j, i) = t.PairTotals(i, j);
+  });
+  ForEachBlock(2, std::int64_t{n} + 1, n, progress, [&](std::int64_t first, std::int64_t end) {
+    for (auto i = static_cast<std::int32_t>(first); i < end; ++i)
+      for (std::int32_t j = 1; j < i; ++j) t.PairTotals(j, i) = t.PairTotals(i, j);
+  });
   return total;
 }
 
-// The same total and PairTotals in 64 bits, row by row; false when the
-// checked order would overflow, which it does exactly when the running total
-// passes the limit, every term being 0 or more. With at most 46340 sites a
-// term, at most c x c, and Ri + Rj fit in 32 bits, and a row's terms in 64.
-// Baseline x86-64 has no multiply of packed 32-bit numbers. It must equal
+// The same total and PairTotals in 64 bits, row by row, for rows first to
+// last of n, the total carried from call to call; false when the checked
+// order would overflow, which it does exactly when the running total passes
+// the limit, every term being 0 or more. With at most 46340 sites a term, at
+// most c x c, and Ri + Rj fit in 32 bits, and a row's terms in 64. Baseline
+// x86-64 has no multiply of packed 32-bit numbers. It must equal
 // CScoreTotalStepByStep, error and all; CScoreFromScratchOverflowsExactly-
 // PastTheLimit in tests/engine/statistics_test.cpp checks both at the limit.
 VELTU_TARGET_CLONES
-bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c,
-                        std::int32_t& result) noexcept {
+bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t first, std::int32_t last, std::int32_t n,
+                        std::int32_t c, std::int64_t& total) noexcept {
   if (c > 46340) return false;
   const std::int32_t* totals = t.RowTotals.data();
-  std::int64_t total = 0;
-  for (std::int32_t i = 1; i <= n; ++i) {
+  for (std::int32_t i = first; i <= last; ++i) {
     const std::int32_t ri = totals[i - 1];
     const std::int32_t* shared = t.SharedSites.Row(i);
     std::int32_t* pairs = t.PairTotals.Row(i);
@@ -264,7 +255,6 @@ bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c,
     total += rowTotal;
     if (total > std::numeric_limits<std::int32_t>::max()) return false;
   }
-  result = static_cast<std::int32_t>(total);
   return true;
 }
 
@@ -274,7 +264,7 @@ bool CScoreTotalInOneGo(CScoreTables& t, std::int32_t n, std::int32_t c,
 // (Rj - Sij), the number of site pairs on which the two form a checkerboard.
 
 std::int32_t CScoreFromScratch(CScoreTables& t, const PresenceAbsenceMatrix& m, std::int32_t n,
-                               std::int32_t c) {
+                               std::int32_t c, RunProgress* progress) {
   // Both tables are written whole below: off the diagonal by the counts and
   // the total, which write every pair, and the diagonal here.
   t.SharedSites.Allocate(n, 1, n, Int32Table::Contents::kToBeWritten);
@@ -284,11 +274,17 @@ std::int32_t CScoreFromScratch(CScoreTables& t, const PresenceAbsenceMatrix& m, 
   t.RowTotals.assign(static_cast<std::size_t>(n), 0);
   std::int32_t total = 0;
   if (n >= 2) {
-    const detail::PackedSets sites = detail::PackedSets::SpeciesSites(m, n, c);
+    const detail::PackedSets sites = detail::PackedSets::SpeciesSites(m, n, c, progress);
     // A count of at most c sites always fits, as Narrow would confirm.
     detail::CountMembers(sites, t.RowTotals.data());
-    FillSharedSites(t.SharedSites, sites);
-    if (!CScoreTotalInOneGo(t, n, c, total)) total = CScoreTotalStepByStep(t, n);
+    FillSharedSites(t.SharedSites, sites, progress);
+    std::int64_t wide = 0;
+    bool fits = true;
+    ForEachBlock(1, std::int64_t{n} + 1, n, progress, [&](std::int64_t first, std::int64_t end) {
+      fits = fits && CScoreTotalInOneGo(t, static_cast<std::int32_t>(first),
+                                        static_cast<std::int32_t>(end - 1), n, c, wide);
+    });
+    total = fits ? static_cast<std::int32_t>(wide) : CScoreTotalStepByStep(t, n, progress);
   }
   t.Value = total;
   return total;
@@ -490,17 +486,20 @@ std::int32_t CScoreAfterFlipBits(CScoreTables& t, const PresenceAbsenceMatrix& m
 // ---- Number of checkerboards ---------------------------------------------
 
 std::int32_t CheckerboardsFromScratch(CheckerboardsTables& t, const PresenceAbsenceMatrix& m,
-                                      std::int32_t n, std::int32_t c) {
+                                      std::int32_t n, std::int32_t c, RunProgress* progress) {
   t.SharedSites.Allocate(n, 1, n, Int32Table::Contents::kToBeWritten);
   ClearDiagonal(t.SharedSites);
-  if (n >= 2) FillSharedSites(t.SharedSites, detail::PackedSets::SpeciesSites(m, n, c));
+  if (n >= 2)
+    FillSharedSites(t.SharedSites, detail::PackedSets::SpeciesSites(m, n, c, progress), progress);
   std::int32_t count = 0;
-  for (std::int32_t i = 2; i <= n; ++i) {
-    const std::int32_t* shared = t.SharedSites.Row(i);
-    std::int32_t zeros = 0;
-    for (std::int32_t j = 0; j < i - 1; ++j) zeros += static_cast<std::int32_t>(shared[j] == 0);
-    count += zeros;
-  }
+  ForEachBlock(2, std::int64_t{n} + 1, n, progress, [&](std::int64_t first, std::int64_t end) {
+    for (auto i = static_cast<std::int32_t>(first); i < end; ++i) {
+      const std::int32_t* shared = t.SharedSites.Row(i);
+      std::int32_t zeros = 0;
+      for (std::int32_t j = 0; j < i - 1; ++j) zeros += static_cast<std::int32_t>(shared[j] == 0);
+      count += zeros;
+    }
+  });
   t.Value = count;
   return count;
 }
@@ -605,22 +604,29 @@ std::int32_t CheckerboardsAfterFlipBits(CheckerboardsTables& t, const PresenceAb
 // a site counts when no later site is identical to it.
 
 std::int32_t CombinationsFromScratch(CombinationsTables& t, const PresenceAbsenceMatrix& m,
-                                     std::int32_t n, std::int32_t c) {
+                                     std::int32_t n, std::int32_t c, RunProgress* progress) {
   Int32Table& d = t.ColumnDistances;
-  d.Allocate(c, 0, c);
+  // Written whole below: the pairs by the counts, the duplicate counts by
+  // the walk, and here the diagonal and the last site's count, which has no
+  // later site.
+  d.Allocate(c, 0, c, Int32Table::Contents::kToBeWritten);
+  for (std::int32_t k = 1; k <= c; ++k) d(k, k) = 0;
+  d(c, 0) = 0;
   // Dkl is the size of the XOR of the species sets of sites k and l; D(l, k)
   // of set pair (l - 1, k - 1) sits at Row(l)[k].
   if (c >= 2)
-    detail::FillPairCounts(detail::PackedSets::SiteSpecies(m, n, c), detail::PairRule::kDiffering,
-                           d.Row(1) + 1, d.Stride());
+    detail::FillPairCounts(detail::PackedSets::SiteSpecies(m, n, c, progress),
+                           detail::PairRule::kDiffering, d.Row(1) + 1, d.Stride(), progress);
   std::int32_t count = 1;
-  for (std::int32_t k = 1; k < c; ++k) {
-    std::int32_t* dk = d.Row(k);  // dk[l] = D(k, l)
-    std::int32_t later = 0;
-    for (std::int32_t l = k + 1; l <= c; ++l) later += static_cast<std::int32_t>(dk[l] == 0);
-    dk[0] = later;
-    if (later == 0) ++count;
-  }
+  ForEachBlock(1, c, c, progress, [&](std::int64_t first, std::int64_t end) {
+    for (auto k = static_cast<std::int32_t>(first); k < end; ++k) {
+      std::int32_t* dk = d.Row(k);  // dk[l] = D(k, l)
+      std::int32_t later = 0;
+      for (std::int32_t l = k + 1; l <= c; ++l) later += static_cast<std::int32_t>(dk[l] == 0);
+      dk[0] = later;
+      if (later == 0) ++count;
+    }
+  });
   t.Value = count;
   return count;
 }
@@ -859,7 +865,7 @@ std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
 std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
                               std::uint8_t mode, std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                              std::int32_t c2) {
+                              std::int32_t c2, RunProgress* progress) {
   if (mode == kUnchanged) return state.LastValue;
   std::int32_t result = 0;
   const bool fromScratch = mode == kFromScratch;
@@ -880,7 +886,7 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
   switch (code) {
     case kCScore:
       if (fromScratch) {
-        result = CScoreFromScratch(state.CScore, m, n, c);
+        result = CScoreFromScratch(state.CScore, m, n, c, progress);
       } else {
         const CScoreTables& t = state.CScore;
         if (t.SharedSites.Rows() < n || t.SharedSites.LastCol() < n || t.PairTotals.Rows() < n ||
@@ -892,7 +898,7 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
       break;
     case kCheckerboards:
       if (fromScratch) {
-        result = CheckerboardsFromScratch(state.Checkerboards, m, n, c);
+        result = CheckerboardsFromScratch(state.Checkerboards, m, n, c, progress);
       } else {
         const Int32Table& shared = state.Checkerboards.SharedSites;
         if (shared.Rows() < n || shared.LastCol() < n) RaiseError(kErrSubscriptOutOfRange);
@@ -902,7 +908,7 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
       break;
     case kCombinations:
       if (fromScratch) {
-        result = CombinationsFromScratch(state.Combinations, m, n, c);
+        result = CombinationsFromScratch(state.Combinations, m, n, c, progress);
       } else {
         const Int32Table& distances = state.Combinations.ColumnDistances;
         if (distances.Rows() < c || distances.LastCol() < c) RaiseError(kErrSubscriptOutOfRange);

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "PackedSets.h"
 #include "PresenceAbsenceMatrix.h"
+#include "RunProgress.h"
+#include "ZeroedVector.h"
 
 namespace veltu {
 
@@ -65,7 +68,7 @@ class Int32Table {
   std::int32_t mFirstCol = 1;
   std::int32_t mLastCol = 0;
   std::size_t mStride = 0;
-  std::vector<std::int32_t> mCells;
+  ZeroedVector<std::int32_t> mCells;
 };
 
 // What the C-Score keeps between calls.
@@ -112,14 +115,13 @@ class MatrixBits {
  public:
   enum class Layout { kByColumn, kByRow };
 
-  // Raises kErrOutOfMemory when the sets cannot be had.
-  MatrixBits(const PresenceAbsenceMatrix& m, Layout layout);
+  // Raises kErrOutOfMemory when the sets cannot be had; yields to progress
+  // (when given) between slices of the matrix.
+  MatrixBits(const PresenceAbsenceMatrix& m, Layout layout, RunProgress* progress = nullptr);
 
   Layout Arrangement() const { return mLayout; }
-  std::size_t Words() const { return mWords; }
-  const std::uint64_t* Set(std::int32_t index) const {
-    return mBits.data() + static_cast<std::size_t>(index - 1) * mWords;
-  }
+  std::size_t Words() const { return mSets.Words(); }
+  const std::uint64_t* Set(std::int32_t index) const { return mSets.Set(index - 1); }
 
   // Records the flip of cells (r1, c1), (r1, c2), (r2, c1) and (r2, c2).
   void Flip(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2) {
@@ -132,8 +134,8 @@ class MatrixBits {
  private:
   // Toggles members b1 and b2 of sets a1 and a2.
   void Toggle(std::int32_t a1, std::int32_t a2, std::int32_t b1, std::int32_t b2) {
-    std::uint64_t* set1 = mBits.data() + static_cast<std::size_t>(a1 - 1) * mWords;
-    std::uint64_t* set2 = mBits.data() + static_cast<std::size_t>(a2 - 1) * mWords;
+    std::uint64_t* set1 = mSets.Set(a1 - 1);
+    std::uint64_t* set2 = mSets.Set(a2 - 1);
     const auto w1 = static_cast<std::size_t>(b1 - 1) >> 6;
     const auto w2 = static_cast<std::size_t>(b2 - 1) >> 6;
     const std::uint64_t bit1 = std::uint64_t{1} << ((b1 - 1) & 63);
@@ -145,8 +147,7 @@ class MatrixBits {
   }
 
   Layout mLayout;
-  std::size_t mWords = 0;
-  std::vector<std::uint64_t> mBits;
+  PackedSets mSets;
 };
 
 // The layout of MatrixBits that the update of `code` reads.
@@ -180,7 +181,7 @@ std::int32_t UpdateStepByStep(StatisticState& state, std::uint8_t code,
 std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
                               std::uint8_t mode, std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                              std::int32_t c2);
+                              std::int32_t c2, RunProgress* progress);
 }  // namespace detail
 
 // The co-occurrence statistic `code` of the first n species and c sites of m:
@@ -189,14 +190,15 @@ std::int32_t ComputeStatistic(StatisticState& state, std::uint8_t code,
 // any other mode updates it after a checkerboard flip at rows r1, r2 and
 // columns c1, c2 of m, already made. Raises kErrOverflow, kErrSubscriptOutOfRange
 // (indices outside m or the tables, or an update without tables of the right
-// size) and kErrOutOfMemory.
+// size) and kErrOutOfMemory. A computation from scratch yields to progress
+// (when given) between slices of its work.
 inline std::int32_t Statistic(StatisticState& state, std::uint8_t code,
                               const PresenceAbsenceMatrix& m, std::int32_t n, std::int32_t c,
                               std::uint8_t mode, std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                              std::int32_t c2) {
+                              std::int32_t c2, RunProgress* progress = nullptr) {
   // Most steps of the swap chain flip nothing; keep them free of a call.
   if (mode == kUnchanged) return state.LastValue;
-  return detail::ComputeStatistic(state, code, m, n, c, mode, r1, r2, c1, c2);
+  return detail::ComputeStatistic(state, code, m, n, c, mode, r1, r2, c1, c2, progress);
 }
 
 }  // namespace veltu

@@ -51,8 +51,8 @@ class UniformGenerator {
 
   // DrawIndex(n) - 1 from the state before the draw, without advancing
   // anything, with the engine's output written out in 64-bit arithmetic only,
-  // so that a loop of them over many states can run on vector lanes. The output rotates the low 32 bits of x right by the
-  // state's top five bits: with x copied into both halves of a word, that is
+  // so that a loop of them over many states can run on vector lanes. The output rotates the low 32
+  // bits of x right by the state's top five bits: with x copied into both halves of a word, that is
   // a plain shift, and the draw's top 24 bits sit 8 bits further up.
   static std::uint64_t ZeroBasedIndexAt(std::uint64_t state, std::uint64_t n) {
     const std::uint64_t x = (((state >> 18) ^ state) >> 27) & 0xFFFFFFFFu;

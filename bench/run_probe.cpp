@@ -1,0 +1,135 @@
+// Measures a Run as its user meets it, one figure per process:
+//   run_probe gaps SPECIES SITES CODE
+//     EstimatePValue on a field-like matrix (uneven_matrix.h) with a progress
+//     display that records the time between two of the engine's calls to it;
+//     prints the longest gap and the whole time.
+//   run_probe run SPECIES SITES CODE MATRICES [ITERATIONS [STOP]]
+//     A whole Run on an all-0 matrix, "No Interactions Between Species", as the
+//     program makes it; STOP > 0 ends it (Cancel) at that simulated matrix.
+//     Prints the longest gap, the time and the peak resident size.
+// Run it on a quiet core, e.g.  taskset -c 3 build/bench/run_probe gaps 12000 12000 2
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Kernel_Procedures.h"
+#include "ProgramState.h"
+#include "VeltuError.h"
+#include "run_support.h"
+#include "uneven_matrix.h"
+
+namespace {
+
+using namespace veltu;
+using Steady = std::chrono::steady_clock;
+
+class GapRecorder : public RunProgress {
+ public:
+  explicit GapRecorder(const RunSettings& settings, std::int32_t stopAt)
+      : mSettings(settings), mStopAt(stopAt) {}
+  void UpdateProgress() override {
+    Mark();
+    if (mStopAt > 0 && mSettings.ProgressCount >= mStopAt) mTag = "Cancel";
+  }
+  std::string Tag() const override { return mTag; }
+  bool KeepResponsive() override {
+    Mark();
+    return mTag == "Cancel";
+  }
+  double LongestGap() const { return mLongest; }
+  std::int64_t Calls() const { return mCalls; }
+
+ private:
+  void Mark() {
+    const auto now = Steady::now();
+    if (mCalls > 0) {
+      const double gap = std::chrono::duration<double>(now - mLast).count();
+      if (gap > mLongest) mLongest = gap;
+    }
+    mLast = now;
+    ++mCalls;
+  }
+  const RunSettings& mSettings;
+  std::int32_t mStopAt;
+  std::string mTag;
+  Steady::time_point mLast{};
+  double mLongest = 0.0;
+  std::int64_t mCalls = 0;
+};
+
+double PeakResidentGB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e9;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: run_probe gaps SPECIES SITES CODE\n"
+               "       run_probe run SPECIES SITES CODE MATRICES [ITERATIONS [STOP]]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return Usage();
+  const std::string mode = argv[1];
+  const auto species = static_cast<std::int32_t>(std::atoi(argv[2]));
+  const auto sites = static_cast<std::int32_t>(std::atoi(argv[3]));
+  const auto code = static_cast<std::uint8_t>(std::atoi(argv[4]));
+  ProgramState state;
+  RunSettings& s = state.Settings;
+  s.NumSpecies = species;
+  s.NumSites = sites;
+  s.StatisticCode = code;
+  s.SimulationSeed = 1;
+  s.TestIterations = 10000;
+  s.MatricesPerDistribution = 1;
+  const auto start = Steady::now();
+  auto seconds = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
+  try {
+    if (mode == "gaps") {
+      const PresenceAbsenceMatrix observed = bench::UnevenMatrix(species, sites);
+      state.Generator.Reset(-100);
+      state.Generator.Reseed(1);
+      GapRecorder progress(s, 0);
+      const auto t0 = Steady::now();
+      const PValueSummary summary = EstimatePValue(state, observed, progress);
+      const double took = std::chrono::duration<double>(Steady::now() - t0).count();
+      std::printf(
+          "EstimatePValue %dx%d code %d: p %.4f, longest gap %.3f s over %lld calls, %.1f s\n",
+          species, sites, code, summary[0], progress.LongestGap(),
+          static_cast<long long>(progress.Calls()), took);
+      return 0;
+    }
+    if (mode != "run" || argc < 6) return Usage();
+    s.MatricesPerDistribution = std::atoi(argv[5]);
+    if (argc > 6) s.TestIterations = std::atoi(argv[6]);
+    const std::int32_t stopAt = argc > 7 ? std::atoi(argv[7]) : 0;
+    const PresenceAbsenceMatrix observed(species, sites);
+    HypothesisChoices choices;
+    choices.NullHypothesisCode = 1;
+    GapRecorder progress(s, stopAt);
+    const bench::FixedClock clock;
+    try {
+      const RunResults results = RunAnalysis(state, choices, observed, progress, clock);
+      std::printf("run %dx%d code %d: p %.4f, ", species, sites, code, results.Summary[0]);
+    } catch (const VeltuError& e) {
+      if (e.Number() != kErrCancel) throw;
+      std::printf("run %dx%d code %d: cancelled at matrix %d, ", species, sites, code,
+                  s.ProgressCount);
+    }
+    std::printf("longest gap %.3f s, %.1f s, peak resident %.2f GB\n", progress.LongestGap(),
+                seconds(), PeakResidentGB());
+  } catch (const VeltuError& e) {
+    std::printf("error %lld after %.1f s, peak resident %.2f GB\n",
+                static_cast<long long>(e.Number()), seconds(), PeakResidentGB());
+    return 1;
+  }
+  return 0;
+}
