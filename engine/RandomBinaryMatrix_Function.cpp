@@ -49,10 +49,10 @@ void RequireRealisableTotals(const RowSums& rowTotals, const ColSums& colTotals)
 
 // The reduction's passes in batches of kBatch, a lane each.
 constexpr int kBatch = 32;
-// The cells of the narrow copy stay at most kNarrowCellMax = 2^13 - 1. Their
-// test on 16-bit lanes, D = w11 + w22 - w12 - w21, then has every partial
-// result within 2 x 8191 = 16382 of zero, inside 16 bits with room to spare.
-constexpr std::int32_t kNarrowCellMax = 8191;
+// The byte cells of the working copy are at most 255. Their test on 16-bit
+// lanes, D = w11 + w22 - w12 - w21, then has every partial result within
+// 2 x 255 of zero, inside 16 bits with room to spare.
+static_assert(detail::WorkingCells::kByteCellMax == 255);
 static_assert(4 * kBatch <= StepsAhead::kMax && kWorkSlice % kBatch == 0);
 
 // The offsets of one batch's cells: the pass in lane j works on rows r1, r2
@@ -87,7 +87,7 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 // with D <= -2: after move A with D, move B sees 4 - D, so at D = 2 it undoes
 // A at once, and in any other pass the cells and the sum of squares stay as
 // they were. MakePass, which makes the pass move by move, is the yardstick.
-[[gnu::always_inline]] inline std::uint64_t ChangingPasses(const std::int16_t* cells,
+[[gnu::always_inline]] inline std::uint64_t ChangingPasses(const std::uint8_t* cells,
                                                            const BatchOffsets& offsets) {
   std::uint64_t changing = 0;
   for (int group = 0; group < kBatch; group += kGroup) {
@@ -107,8 +107,10 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 }
 
 // The pass in lane j, move by move: move A, then move B on the cells A left;
-// both arithmetic rather than branches.
-[[gnu::always_inline]] inline void MakePass(std::int16_t* cells, const BatchOffsets& offsets, int j,
+// both arithmetic rather than branches. A pass raises a cell by one at most;
+// when that would take one past the byte's 255, the pass is not made and
+// false returned.
+[[gnu::always_inline]] inline bool MakePass(std::uint8_t* cells, const BatchOffsets& offsets, int j,
                                             std::int32_t& squares) {
   std::int32_t w11 = cells[offsets.w11[j]];
   std::int32_t w22 = cells[offsets.w22[j]];
@@ -116,32 +118,44 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
   std::int32_t w21 = cells[offsets.w21[j]];
   const std::int32_t dA = w11 + w22 - w12 - w21;
   const std::int32_t a = static_cast<std::int32_t>((w11 > 0) & (w22 > 0) & (dA >= 2));
-  squares -= a * 2 * (dA - 2);
+  std::int32_t change = a * 2 * (dA - 2);
   w11 -= a;
   w22 -= a;
   w12 += a;
   w21 += a;
   const std::int32_t dB = w12 + w21 - w11 - w22;
   const std::int32_t b = static_cast<std::int32_t>((w12 > 0) & (w21 > 0) & (dB >= 2));
-  squares -= b * 2 * (dB - 2);
+  change += b * 2 * (dB - 2);
   w11 += b;
   w22 += b;
   w12 -= b;
   w21 -= b;
-  cells[offsets.w11[j]] = static_cast<std::int16_t>(w11);
-  cells[offsets.w22[j]] = static_cast<std::int16_t>(w22);
-  cells[offsets.w12[j]] = static_cast<std::int16_t>(w12);
-  cells[offsets.w21[j]] = static_cast<std::int16_t>(w21);
+  if ((w11 | w22 | w12 | w21) > detail::WorkingCells::kByteCellMax) [[unlikely]]
+    return false;
+  squares -= change;
+  cells[offsets.w11[j]] = static_cast<std::uint8_t>(w11);
+  cells[offsets.w22[j]] = static_cast<std::uint8_t>(w22);
+  cells[offsets.w12[j]] = static_cast<std::uint8_t>(w12);
+  cells[offsets.w21[j]] = static_cast<std::uint8_t>(w21);
+  return true;
 }
 
-// One slice of the reduction's passes on 16-bit cells (row by row, stride
-// cols) whose row and column totals keep every sum below far from the
-// limits, so nothing is checked: kWorkSlice / kBatch batches, the first of
-// them firstLanes passes long, the others kBatch. `squares` is the cells'
-// sum of squares, which the reduction brings down to their sum; `state` is
-// where the stream stands. Returns true when a pass has ended the reduction;
-// state is then where the stream stands after that pass, and otherwise after
-// the slice.
+// How a slice of the reduction's passes ended.
+enum class SliceEnd {
+  kSliceDone,  // every pass of the slice made, the reduction not yet ended
+  kReduced,    // a pass ended the reduction: every cell is 0 or 1
+  kByteFull,   // a pass would take a cell past 255 and was not made
+};
+
+// One slice of the reduction's passes on byte cells (row by row, stride
+// cols), which stay at most 255, so no sum below is checked:
+// kWorkSlice / kBatch batches, the first of them firstLanes passes long, the
+// others kBatch. `squares` is the cells' sum of squares, which the reduction
+// brings down to their sum; `state` is where the stream stands, and `passes`
+// counts the passes made. It returns kReduced when a pass has ended the
+// reduction, and kByteFull when a pass would take a cell past 255, which it
+// does not make; state is then where the stream stands after the last pass
+// made, and otherwise after the slice.
 //
 // A pass's four draws and so its cells depend only on where the stream
 // stands, never on the cells, so one batch's 4 x kBatch states come from its
@@ -152,10 +166,11 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 // a time by ReduceToBinary in tests/engine/run_reference.h, which
 // tests/engine/random_binary_matrix_test.cpp checks with the stream started
 // at every offset of a batch.
-VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t* cells,
-                                          std::int32_t rows, std::int32_t cols, std::int32_t sum,
-                                          std::int32_t& squares, std::uint64_t& state,
-                                          int firstLanes) noexcept {
+VELTU_WIDE_TARGET_CLONES SliceEnd ReduceSlice(const StepsAhead& ahead, std::uint8_t* cells,
+                                              std::int32_t rows, std::int32_t cols,
+                                              std::int32_t sum, std::int32_t& squares,
+                                              std::uint64_t& state, std::int64_t& passes,
+                                              int firstLanes) noexcept {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
   std::uint64_t mul[4][kBatch];
   std::uint64_t add[4][kBatch];
@@ -195,39 +210,141 @@ VELTU_WIDE_TARGET_CLONES bool ReduceSlice(const StepsAhead& ahead, std::int16_t*
     std::uint64_t changing = ChangingPasses(cells, offsets) & live;
     while (changing != 0) {
       const int j = __builtin_ctzll(changing);
-      MakePass(cells, offsets, j, sumOfSquares);
+      if (!MakePass(cells, offsets, j, sumOfSquares)) [[unlikely]] {
+        squares = sumOfSquares;
+        state = ahead.From(batchState, 4 * j);
+        passes += j;
+        return SliceEnd::kByteFull;
+      }
       if (sumOfSquares == sum) {
         squares = sumOfSquares;
         state = ahead.From(batchState, 4 * (j + 1));
-        return true;
+        passes += j + 1;
+        return SliceEnd::kReduced;
       }
       changing = ChangingPasses(cells, offsets) & live & (~std::uint64_t{1} << j);
     }
     batchState = ahead.From(batchState, 4 * lanes);
+    passes += lanes;
     lanes = kBatch;
   }
   squares = sumOfSquares;
   state = batchState;
-  return false;
+  return SliceEnd::kSliceDone;
 }
 
-// The reduction on 16-bit cells, a slice at a time, yielding between slices
+// The checked loop's pass counter: it yields before its pass number
+// kWorkSlice, then every kWorkSlice passes, wherever it takes over.
+std::int32_t PassesUntilYield(std::int64_t passesMade) {
+  return kWorkSlice - static_cast<std::int32_t>(passesMade % kWorkSlice);
+}
+
+// The reduction on byte cells, a slice at a time, yielding between slices
 // with the generator where the stream stands. The checked loop yields before
 // its pass number kWorkSlice, then every kWorkSlice passes: its first slice
 // is one pass short. So is the first batch here (kBatch - 1 lanes), which
-// puts every yield exactly where the checked loop has it.
-void ReduceNarrow(UniformGenerator& generator, std::int16_t* cells, std::int32_t rows,
-                  std::int32_t cols, std::int32_t sum, std::int32_t squares,
-                  RunProgress* progress) {
+// puts every yield exactly where the checked loop has it. Returns false, with
+// the generator where the stream stands and `passes` the passes made, when a
+// pass would take a cell past 255.
+bool ReduceBytes(UniformGenerator& generator, std::uint8_t* cells, std::int32_t rows,
+                 std::int32_t cols, std::int32_t sum, std::int32_t& squares, std::int64_t& passes,
+                 RunProgress* progress) {
   const StepsAhead ahead(generator);
   std::uint64_t state = generator.State();
   int firstLanes = kBatch - 1;
-  while (!ReduceSlice(ahead, cells, rows, cols, sum, squares, state, firstLanes)) {
-    firstLanes = kBatch;
+  for (;;) {
+    const SliceEnd end =
+        ReduceSlice(ahead, cells, rows, cols, sum, squares, state, passes, firstLanes);
     generator.SetState(state);
+    if (end != SliceEnd::kSliceDone) return end == SliceEnd::kReduced;
+    firstLanes = kBatch;
     YieldBetweenSlices(progress);
   }
-  generator.SetState(state);
+}
+
+// The reduction's passes one at a time on 32-bit cells, every sum checked:
+// for cells that a byte cannot hold. It takes over after `passesMade` passes
+// with the cells' sum of squares `squares`.
+void ReduceChecked(UniformGenerator& generator, IntegerMatrix& w, std::int32_t sum,
+                   std::int32_t squares, std::int64_t passesMade, RunProgress* progress) {
+  const std::int32_t rows = w.Rows();
+  const std::int32_t cols = w.Cols();
+  std::int32_t untilYield = PassesUntilYield(passesMade);
+  while (squares != sum) {
+    if (--untilYield == 0) {
+      untilYield = kWorkSlice;
+      YieldBetweenSlices(progress);
+    }
+    const std::int32_t r1 = generator.DrawIndex(rows - 1);
+    std::int32_t r2 = generator.DrawIndex(rows);
+    if (r2 == r1) r2 = r1 + 1;
+    const std::int32_t c1 = generator.DrawIndex(cols - 1);
+    std::int32_t c2 = generator.DrawIndex(cols);
+    if (c2 == c1) c2 = c1 + 1;
+    std::int32_t& w11 = w(r1, c1);
+    std::int32_t& w22 = w(r2, c2);
+    std::int32_t& w12 = w(r1, c2);
+    std::int32_t& w21 = w(r2, c1);
+    if (w11 > 0 && w22 > 0) {
+      const std::int32_t d = CheckedSub(CheckedSub(CheckedAdd(w11, w22), w12), w21);
+      if (d >= 2) {
+        squares = CheckedSub(squares, CheckedMul(2, CheckedSub(d, 2)));
+        --w11;
+        --w22;
+        ++w21;
+        ++w12;
+      }
+    }
+    if (w12 > 0 && w21 > 0) {
+      const std::int32_t d = CheckedSub(CheckedSub(CheckedAdd(w12, w21), w11), w22);
+      if (d >= 2) {
+        squares = CheckedSub(squares, CheckedMul(2, CheckedSub(d, 2)));
+        ++w11;
+        ++w22;
+        --w21;
+        --w12;
+      }
+    }
+  }
+}
+
+// The reduction of a working matrix whose cells sum to `sum` and square to
+// `squares`: on its bytes as long as they hold every cell, then on 32 bits.
+void Reduce(UniformGenerator& generator, detail::WorkingCells& cells, std::int32_t sum,
+            std::int32_t squares, RunProgress* progress) {
+  // Equal sums mean every cell is 0 or 1. Otherwise a cell holds 2 or more,
+  // so its row total and column total are 2 or more; realisable totals then
+  // need two columns and two rows, and the draws stay inside.
+  if (squares == sum) return;
+  std::int64_t passes = 0;
+  if (!cells.Wide()) {
+    if (ReduceBytes(generator, cells.Bytes(), cells.Rows(), cells.Cols(), sum, squares, passes,
+                    progress))
+      return;
+    cells.Widen(progress);
+  }
+  ReduceChecked(generator, cells.WideCells(), sum, squares, passes, progress);
+}
+
+// The working cells' sum of squares, checked as ReduceSumOfSquares checks
+// it: past the 32-bit limit it is the overflow error. The cells are never
+// negative, so the running sum passes the limit exactly when the total does.
+template <typename Cell>
+std::int32_t SquaresOf(const Cell* cells, std::int32_t rows, std::int32_t cols,
+                       RunProgress* progress) {
+  std::int64_t squares = 0;
+  const auto stride = static_cast<std::size_t>(cols);
+  ForEachBlock(0, rows, cols, progress, [&](std::int64_t first, std::int64_t end) {
+    const Cell* row = cells + static_cast<std::size_t>(first) * stride;
+    const Cell* last = cells + static_cast<std::size_t>(end) * stride;
+    std::int64_t blockSquares = 0;
+    for (; row < last; row += stride)
+      for (std::size_t k = 0; k < stride; ++k)
+        blockSquares += static_cast<std::int64_t>(row[k]) * row[k];
+    squares += blockSquares;
+  });
+  if (squares > std::numeric_limits<std::int32_t>::max()) RaiseError(kErrOverflow);
+  return static_cast<std::int32_t>(squares);
 }
 
 }  // namespace
@@ -240,6 +357,72 @@ IntegerMatrix::IntegerMatrix(std::int32_t rows, std::int32_t cols) {
 }
 
 namespace detail {
+
+WorkingCells::WorkingCells(std::int32_t rows, std::int32_t cols, bool wide)
+    : mRows(rows), mCols(cols), mWide(wide) {
+  if (rows < 1 || cols < 1) RaiseError(kErrSubscriptOutOfRange);
+  if (wide)
+    mWideCells = IntegerMatrix(rows, cols);
+  else
+    AssignZerosOrRaise(mBytes, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+}
+
+WorkingCells::WorkingCells(IntegerMatrix&& cells, RunProgress* progress)
+    : mRows(cells.Rows()), mCols(cells.Cols()), mWide(true), mWideCells(std::move(cells)) {
+  bool fits = true;
+  ForEachBlock(1, std::int64_t{mRows} + 1, mCols, progress,
+               [&](std::int64_t first, std::int64_t end) {
+                 for (auto i = static_cast<std::int32_t>(first); fits && i < end; ++i)
+                   for (std::int32_t k = 1; k <= mCols; ++k)
+                     fits = fits && mWideCells(i, k) <= kByteCellMax;
+               });
+  if (!fits) return;
+  // Without room for the bytes the cells stay wide.
+  try {
+    mBytes = ZeroedVector<std::uint8_t>(static_cast<std::size_t>(mRows) *
+                                        static_cast<std::size_t>(mCols));
+  } catch (const std::bad_alloc&) {
+    return;
+  } catch (const std::length_error&) {
+    return;
+  }
+  const auto cols = static_cast<std::size_t>(mCols);
+  ForEachBlock(
+      1, std::int64_t{mRows} + 1, mCols, progress, [&](std::int64_t first, std::int64_t end) {
+        for (auto i = static_cast<std::int32_t>(first); i < end; ++i)
+          for (std::int32_t k = 1; k <= mCols; ++k)
+            mBytes[static_cast<std::size_t>(i - 1) * cols + static_cast<std::size_t>(k - 1)] =
+                static_cast<std::uint8_t>(mWideCells(i, k));
+      });
+  mWideCells = IntegerMatrix();
+  mWide = false;
+}
+
+void WorkingCells::Widen(RunProgress* progress) {
+  if (mWide) return;
+  IntegerMatrix wide(mRows, mCols);
+  const auto cols = static_cast<std::size_t>(mCols);
+  ForEachBlock(
+      1, std::int64_t{mRows} + 1, mCols, progress, [&](std::int64_t first, std::int64_t end) {
+        for (auto i = static_cast<std::int32_t>(first); i < end; ++i)
+          for (std::int32_t k = 1; k <= mCols; ++k)
+            wide(i, k) =
+                mBytes[static_cast<std::size_t>(i - 1) * cols + static_cast<std::size_t>(k - 1)];
+      });
+  mWideCells = std::move(wide);
+  ZeroedVector<std::uint8_t>().swap(mBytes);
+  mWide = true;
+}
+
+void WorkingCells::WidenAndAdd(std::int32_t r, std::int32_t c) {
+  Widen(nullptr);
+  ++mWideCells(r, c);
+}
+
+IntegerMatrix WorkingCells::TakeWide(RunProgress* progress) {
+  Widen(progress);
+  return std::move(mWideCells);
+}
 
 UnitPool::UnitPool(std::int32_t maxNumber) {
   // Room for every number plus as many appends again before a pack.
@@ -324,7 +507,7 @@ constexpr std::int32_t kSmallPool = 1024;
 // whose pools are plain lists searched from the front;
 // PlacesLikePlaceUnitsAndMeetsTheTotals in tests/engine/random_binary_matrix_test.cpp
 // compares them, on either side of the pools' size.
-void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
+void PlaceWithSmallPools(UniformGenerator& generator, detail::WorkingCells& matrix,
                          const RowSums& rowTotals, const ColSums& colTotals,
                          std::int32_t grandTotal, RunProgress* progress) {
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
@@ -359,7 +542,7 @@ void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
     const std::int32_t colAt = generator.DrawIndex(colCount) - 1;
     const std::int32_t r = rowPool[rowAt];
     const std::int32_t c = colPool[colAt];
-    ++matrix(r, c);
+    matrix.Add(r, c);
     const std::int32_t rowDone = ++rowPlaced[r - 1];
     advance(rowPool, rowCount, rowAt, r, rowDone < rowTotals[static_cast<std::size_t>(r - 1)]);
     const std::int32_t colDone = ++colPlaced[c - 1];
@@ -367,21 +550,19 @@ void PlaceWithSmallPools(UniformGenerator& generator, IntegerMatrix& matrix,
   }
 }
 
-}  // namespace
-
-IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
-                                  const ColSums& colTotals, std::int32_t /*rows*/,
-                                  std::int32_t /*cols*/, RunProgress* progress) {
-  RequireRealisableTotals(rowTotals, colTotals);
+// Places the grand total's units into `matrix`, whose dimensions are the
+// lengths of the two lists; returns the grand total.
+std::int32_t PlaceUnits(UniformGenerator& generator, const RowSums& rowTotals,
+                        const ColSums& colTotals, detail::WorkingCells& matrix,
+                        RunProgress* progress) {
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
   const auto cols = static_cast<std::int32_t>(colTotals.size());
-  IntegerMatrix matrix(rows, cols);
   std::int32_t grandTotal = 0;
   for (std::int32_t i = 1; i <= rows; ++i)
     grandTotal = CheckedAdd(grandTotal, rowTotals[static_cast<std::size_t>(i - 1)]);
   if (rows <= kSmallPool && cols <= kSmallPool) {
     PlaceWithSmallPools(generator, matrix, rowTotals, colTotals, grandTotal, progress);
-    return matrix;
+    return grandTotal;
   }
   detail::UnitPool rowPool(rows);
   detail::UnitPool colPool(cols);
@@ -393,7 +574,7 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
     if (unit % kWorkSlice == 0) YieldBetweenSlices(progress);
     const std::int32_t r = rowPool.NumberAt(generator.DrawIndex(rowPool.Count()));
     const std::int32_t c = colPool.NumberAt(generator.DrawIndex(colPool.Count()));
-    ++matrix(r, c);
+    matrix.Add(r, c);
     // The row (and the column) that has just received a unit goes to the end
     // of its pool, unless it is full.
     const std::int32_t rowPlaced = rowPool.Placed(r) + 1;
@@ -403,7 +584,19 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
     colPool.Remove(c);
     if (colPlaced < colTotals[static_cast<std::size_t>(c - 1)]) colPool.Append(c, colPlaced);
   }
-  return matrix;
+  return grandTotal;
+}
+
+}  // namespace
+
+IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
+                                  const ColSums& colTotals, std::int32_t /*rows*/,
+                                  std::int32_t /*cols*/, RunProgress* progress) {
+  RequireRealisableTotals(rowTotals, colTotals);
+  detail::WorkingCells matrix(static_cast<std::int32_t>(rowTotals.size()),
+                              static_cast<std::int32_t>(colTotals.size()), true);
+  PlaceUnits(generator, rowTotals, colTotals, matrix, progress);
+  return matrix.TakeWide(progress);
 }
 
 void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int32_t /*rows*/,
@@ -414,86 +607,33 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
   std::int32_t squares = 0;
   RowSums rowTotals(static_cast<std::size_t>(rows), 0);
   ColSums colTotals(static_cast<std::size_t>(cols), 0);
-  for (std::int32_t i = 1; i <= rows; ++i)
-    for (std::int32_t k = 1; k <= cols; ++k) {
-      const std::int32_t cell = w(i, k);
-      if (cell < 0) RaiseError(kErrInvalidCall);
-      sum = CheckedAdd(sum, cell);
-      squares = CheckedAdd(squares, CheckedMul(cell, cell));
-      rowTotals[static_cast<std::size_t>(i - 1)] =
-          CheckedAdd(rowTotals[static_cast<std::size_t>(i - 1)], cell);
-      colTotals[static_cast<std::size_t>(k - 1)] =
-          CheckedAdd(colTotals[static_cast<std::size_t>(k - 1)], cell);
-    }
+  ForEachBlock(1, std::int64_t{rows} + 1, cols, progress,
+               [&](std::int64_t first, std::int64_t end) {
+                 for (auto i = static_cast<std::int32_t>(first); i < end; ++i)
+                   for (std::int32_t k = 1; k <= cols; ++k) {
+                     const std::int32_t cell = w(i, k);
+                     if (cell < 0) RaiseError(kErrInvalidCall);
+                     sum = CheckedAdd(sum, cell);
+                     squares = CheckedAdd(squares, CheckedMul(cell, cell));
+                     rowTotals[static_cast<std::size_t>(i - 1)] =
+                         CheckedAdd(rowTotals[static_cast<std::size_t>(i - 1)], cell);
+                     colTotals[static_cast<std::size_t>(k - 1)] =
+                         CheckedAdd(colTotals[static_cast<std::size_t>(k - 1)], cell);
+                   }
+               });
   RequireRealisableTotals(rowTotals, colTotals);
-  // Equal sums mean every cell is 0 or 1. Otherwise a cell holds 2 or more,
-  // so its row total and column total are 2 or more; realisable totals then
-  // need two columns and two rows, and the draws below stay inside.
   if (squares == sum) return;
-  // No move changes a total, so a cell never exceeds the smaller of its row
-  // and column totals. When that bound is at most kNarrowCellMax, the passes
-  // run on a 16-bit copy that stays in the caches, where no sum can overflow.
-  const std::int32_t maxRow = *std::max_element(rowTotals.begin(), rowTotals.end());
-  const std::int32_t maxCol = *std::max_element(colTotals.begin(), colTotals.end());
-  if (std::min(maxRow, maxCol) <= kNarrowCellMax) {
-    std::vector<std::int16_t> narrow;
-    try {
-      narrow.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-    } catch (const std::bad_alloc&) {
-      narrow.clear();
-    } catch (const std::length_error&) {
-      narrow.clear();
-    }
-    if (!narrow.empty()) {
-      for (std::int32_t i = 1; i <= rows; ++i)
-        for (std::int32_t k = 1; k <= cols; ++k)
-          narrow[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(cols) +
-                 static_cast<std::size_t>(k - 1)] = static_cast<std::int16_t>(w(i, k));
-      ReduceNarrow(generator, narrow.data(), rows, cols, sum, squares, progress);
-      for (std::int32_t i = 1; i <= rows; ++i)
-        for (std::int32_t k = 1; k <= cols; ++k)
-          w(i, k) = narrow[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(cols) +
-                           static_cast<std::size_t>(k - 1)];
-      return;
-    }
+  // The passes run on bytes, which stay in the caches, while every cell fits
+  // in one.
+  detail::WorkingCells cells(std::move(w), progress);
+  try {
+    Reduce(generator, cells, sum, squares, progress);
+  } catch (...) {
+    // A cancelled or failed reduction leaves the cells where it stopped.
+    w = cells.TakeWide(nullptr);
+    throw;
   }
-  std::int32_t untilYield = kWorkSlice;
-  while (squares != sum) {
-    if (--untilYield == 0) {
-      untilYield = kWorkSlice;
-      YieldBetweenSlices(progress);
-    }
-    const std::int32_t r1 = generator.DrawIndex(rows - 1);
-    std::int32_t r2 = generator.DrawIndex(rows);
-    if (r2 == r1) r2 = r1 + 1;
-    const std::int32_t c1 = generator.DrawIndex(cols - 1);
-    std::int32_t c2 = generator.DrawIndex(cols);
-    if (c2 == c1) c2 = c1 + 1;
-    std::int32_t& w11 = w(r1, c1);
-    std::int32_t& w22 = w(r2, c2);
-    std::int32_t& w12 = w(r1, c2);
-    std::int32_t& w21 = w(r2, c1);
-    if (w11 > 0 && w22 > 0) {
-      const std::int32_t d = CheckedSub(CheckedSub(CheckedAdd(w11, w22), w12), w21);
-      if (d >= 2) {
-        squares = CheckedSub(squares, CheckedMul(2, CheckedSub(d, 2)));
-        --w11;
-        --w22;
-        ++w21;
-        ++w12;
-      }
-    }
-    if (w12 > 0 && w21 > 0) {
-      const std::int32_t d = CheckedSub(CheckedSub(CheckedAdd(w12, w21), w11), w22);
-      if (d >= 2) {
-        squares = CheckedSub(squares, CheckedMul(2, CheckedSub(d, 2)));
-        ++w11;
-        ++w22;
-        --w21;
-        --w12;
-      }
-    }
-  }
+  w = cells.TakeWide(progress);
 }
 
 PresenceAbsenceMatrix RandomBinaryMatrix(UniformGenerator& generator, const RowSums& rowTotals,
@@ -502,15 +642,35 @@ PresenceAbsenceMatrix RandomBinaryMatrix(UniformGenerator& generator, const RowS
   if (rows < 1 || cols < 1 || static_cast<std::size_t>(rows) > rowTotals.size() ||
       static_cast<std::size_t>(cols) > colTotals.size())
     RaiseError(kErrSubscriptOutOfRange);
-  IntegerMatrix w = RandomIntegerMatrix(generator, rowTotals, colTotals, rows, cols, progress);
-  ReduceSumOfSquares(generator, w, rows, cols, progress);
+  RequireRealisableTotals(rowTotals, colTotals);
+  // One working copy, a byte a cell: placed, reduced, and then the start
+  // matrix itself. No move changes a total, so a cell never exceeds the
+  // smaller of its row and column totals; only a cell of more than 255 units
+  // makes it wide, which random placement on a 0/1 matrix's totals all but
+  // never does.
+  detail::WorkingCells cells(static_cast<std::int32_t>(rowTotals.size()),
+                             static_cast<std::int32_t>(colTotals.size()), false);
+  const std::int32_t sum = PlaceUnits(generator, rowTotals, colTotals, cells, progress);
+  // The checks ReduceSumOfSquares makes of any matrix: the totals are those
+  // just placed, so only the sum of squares can fail, past the 32-bit limit.
+  const std::int32_t squares =
+      cells.Wide() ? SquaresOf(&cells.WideCells()(1, 1), cells.Rows(), cells.Cols(), progress)
+                   : SquaresOf(cells.Bytes(), cells.Rows(), cells.Cols(), progress);
+  Reduce(generator, cells, sum, squares, progress);
+  if (!cells.Wide() && static_cast<std::size_t>(rows) == rowTotals.size() &&
+      static_cast<std::size_t>(cols) == colTotals.size())
+    return PresenceAbsenceMatrix(rows, cols, cells.TakeBytes());
+  const IntegerMatrix w = cells.TakeWide(progress);
   PresenceAbsenceMatrix result(rows, cols);
-  for (std::int32_t i = 1; i <= rows; ++i)
-    for (std::int32_t k = 1; k <= cols; ++k) {
-      const std::int32_t cell = w(i, k);
-      if (cell < 0 || cell > 255) RaiseError(kErrOverflow);
-      result(i, k) = static_cast<std::uint8_t>(cell);
-    }
+  ForEachBlock(1, std::int64_t{rows} + 1, cols, progress,
+               [&](std::int64_t first, std::int64_t end) {
+                 for (auto i = static_cast<std::int32_t>(first); i < end; ++i)
+                   for (std::int32_t k = 1; k <= cols; ++k) {
+                     const std::int32_t cell = w(i, k);
+                     if (cell < 0 || cell > 255) RaiseError(kErrOverflow);
+                     result(i, k) = static_cast<std::uint8_t>(cell);
+                   }
+               });
   return result;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "PresenceAbsenceMatrix.h"
 #include "RunSettings.h"
 #include "UniformGenerator.h"
+#include "ZeroedVector.h"
 
 namespace veltu {
 
@@ -31,7 +33,7 @@ class IntegerMatrix {
  private:
   std::int32_t mRows = 0;
   std::int32_t mCols = 0;
-  std::vector<std::int32_t> mCells;
+  ZeroedVector<std::int32_t> mCells;
 };
 
 // A random 0/1 matrix with the given row and column totals: RandomIntegerMatrix,
@@ -59,6 +61,63 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& matrix, std:
                         std::int32_t cols, RunProgress* progress = nullptr);
 
 namespace detail {
+
+// The start matrix while it is placed and reduced: a byte a cell as long as
+// every cell stays at most kByteCellMax, 32 bits a cell (wide) from the
+// moment one would not, or from the start when asked. Cells (1 To rows,
+// 1 To cols), row by row.
+class WorkingCells {
+ public:
+  static constexpr std::int32_t kByteCellMax = 255;
+
+  // All zeros. Raises the subscript error when rows or cols is below 1, and
+  // kErrOutOfMemory.
+  WorkingCells(std::int32_t rows, std::int32_t cols, bool wide);
+  // Takes over the cells: as bytes when every cell fits in one and there is
+  // room for them, else as they are. Yields to progress (when given) between
+  // slices of the walk.
+  WorkingCells(IntegerMatrix&& cells, RunProgress* progress);
+
+  std::int32_t Rows() const { return mRows; }
+  std::int32_t Cols() const { return mCols; }
+  bool Wide() const { return mWide; }
+
+  // One unit more at (r, c).
+  void Add(std::int32_t r, std::int32_t c) {
+    if (!mWide) {
+      std::uint8_t& cell =
+          mBytes[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(mCols) +
+                 static_cast<std::size_t>(c - 1)];
+      if (cell != kByteCellMax) [[likely]] {
+        ++cell;
+        return;
+      }
+      WidenAndAdd(r, c);
+      return;
+    }
+    ++mWideCells(r, c);
+  }
+
+  // The byte cells, row by row; only while not wide.
+  std::uint8_t* Bytes() { return mBytes.data(); }
+  const std::uint8_t* Bytes() const { return mBytes.data(); }
+  ZeroedVector<std::uint8_t> TakeBytes() { return std::move(mBytes); }
+  // The 32-bit cells; only once wide.
+  IntegerMatrix& WideCells() { return mWideCells; }
+  // Makes the cells wide, the bytes released; yields as the walk goes.
+  void Widen(RunProgress* progress);
+  // The cells as 32-bit ones, widened first when they are bytes.
+  IntegerMatrix TakeWide(RunProgress* progress);
+
+ private:
+  void WidenAndAdd(std::int32_t r, std::int32_t c);
+
+  std::int32_t mRows = 0;
+  std::int32_t mCols = 0;
+  bool mWide = false;
+  ZeroedVector<std::uint8_t> mBytes;
+  IntegerMatrix mWideCells;
+};
 
 // RowPool / ColPool: the rows (or columns) still below their totals, in the
 // order of insertion, each with the number of units placed so far. Supports
