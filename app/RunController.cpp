@@ -1,5 +1,13 @@
 #include "RunController.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <exception>
+#include <memory>
+#include <new>
+#include <utility>
+
 #include "CheckedMath.h"
 #include "Grid.h"
 #include "Kernel_Procedures.h"
@@ -11,15 +19,6 @@
 #include "frmMain.h"
 #include "frmProgress.h"
 #include "platform/Platform.h"
-
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QLineEdit>
-
-#include <exception>
-#include <memory>
-#include <new>
-#include <utility>
 
 namespace veltu {
 
@@ -99,6 +98,12 @@ void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owne
   }
 }
 
+void CheckRunMemory(std::int32_t species, std::int32_t sites, std::uint8_t statisticCode,
+                    const MemoryInfo& memory) {
+  if (RunPeakMemory(species, sites, statisticCode).Total() > memory.AvailableBytes())
+    RaiseError(kErrOutOfMemory);
+}
+
 PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot, std::int32_t species,
                                                  std::int32_t sites) {
   PresenceAbsenceMatrix matrix(species, sites);
@@ -165,8 +170,10 @@ namespace {
 // to it for the Run's length. The options dialog may still be open without
 // owner and store new settings while the Run lets events run; those go to the
 // program's settings and count from the next Run on. When the Run ends, on
-// either path, the tables and the generator go back, and of the settings only
-// what the engine writes.
+// either path, the generator goes back, and of the settings only what the
+// engine writes; the statistic tables are let go, since every Run computes
+// its own from scratch, so that an idle program does not hold a large
+// matrix's.
 class RunState {
  public:
   explicit RunState(ProgramState& program) : mProgram(program) {
@@ -177,6 +184,7 @@ class RunState {
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
   ~RunState() {
+    ReleaseTables(mRun.Statistics);
     mProgram.Statistics = std::move(mRun.Statistics);
     mProgram.Generator = std::move(mRun.Generator);
     mProgram.Settings.ScenarioCount = mRun.Settings.ScenarioCount;
@@ -210,6 +218,9 @@ void RunFromMainWindow(frmMain& main) {
     ValidateMatrix(snapshot, platform.Messages, &main);
     CheckRunDimensions(species, sites, platform.Messages, &main);
     CheckRunStatistic(main.cboStatistic->currentIndex(), platform.Messages, &main);
+    CheckRunMemory(species, sites,
+                   ToByte(static_cast<double>(main.cboStatistic->currentIndex()) + 1.0),
+                   platform.Memory);
     const PresenceAbsenceMatrix observed = BuildPresenceAbsenceMatrix(snapshot, species, sites);
 
     main.hide();
@@ -225,6 +236,9 @@ void RunFromMainWindow(frmMain& main) {
                     main.cboStatistic->currentIndex());
     const RunResults results =
         RunAnalysis(run, main.ReadHypothesisChoices(), observed, *progress, platform.Time);
+    // A Cancel that the window took after the engine's last look is still a
+    // Cancel: no results follow it.
+    if (progress->TagText() == QLatin1String(kCancelMark)) RaiseError(kErrCancel);
 
     progress.reset();
     OutputResults(results.Table, results.Summary, ReadReportChoices(main), run.Settings, platform,

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "PresenceAbsenceMatrix.h"
-#include "RunSettings.h"
-
 #include <QString>
-
 #include <cstdint>
 #include <exception>
 #include <optional>
+
+#include "PresenceAbsenceMatrix.h"
+#include "RunSettings.h"
 
 class QWidget;
 
 namespace veltu {
 
+class MemoryInfo;
 class MessageBoxes;
 class SparseArray;
 class frmMain;
@@ -33,11 +33,17 @@ void CheckRunDimensions(std::int32_t species, std::int32_t sites, MessageBoxes& 
 // not computed: shows "Error 19" and raises the validation error.
 void CheckRunStatistic(int statisticIndex, MessageBoxes& messages, QWidget* owner);
 
+// Refuses a Run whose peak memory (RunPeakMemory) exceeds what the system can
+// give the program now: raises the out-of-memory error, which ends the Run
+// with "Error 17" before anything is allocated or simulated. Linux would grant
+// the memory and end the program later, when the pages are touched.
+void CheckRunMemory(std::int32_t species, std::int32_t sites, std::uint8_t statisticCode,
+                    const MemoryInfo& memory);
+
 // The species x sites matrix: 1 at every stored data cell within it, 0
 // elsewhere.
 PresenceAbsenceMatrix BuildPresenceAbsenceMatrix(const SparseArray& snapshot, std::int32_t species,
                                                  std::int32_t sites);
-
 
 // ProgressCount 0, NumSpecies and NumSites from the dimension boxes, 100
 // matrices per distribution and 10000 iterations where the options dialog left

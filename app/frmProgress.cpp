@@ -129,6 +129,8 @@ void frmProgress::UpdateProgress() {
 
 bool frmProgress::KeepResponsive() {
   constexpr qint64 kEventIntervalMs = 100;
+  // A click taken in a refresh or a repaint ends the Run at the next slice.
+  if (mTag == "Cancel") return true;
   if (mSinceEvents.isValid() && mSinceEvents.elapsed() < kEventIntervalMs) return false;
   QCoreApplication::processEvents();
   mSinceEvents.start();

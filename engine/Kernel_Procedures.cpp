@@ -361,6 +361,40 @@ PValueSummary EstimatePValue(ProgramState& state, const PresenceAbsenceMatrix& o
   return summary;
 }
 
+RunMemory RunPeakMemory(std::int32_t species, std::int32_t sites, std::uint8_t code) {
+  const auto n = static_cast<std::uint64_t>(std::max(species, 0));
+  const auto c = static_cast<std::uint64_t>(std::max(sites, 0));
+  constexpr std::uint64_t kEntry = sizeof(std::int32_t);
+  auto setBytes = [](std::uint64_t sets, std::uint64_t members) {
+    return sets * ((members + 63) / 64) * sizeof(std::uint64_t);
+  };
+  RunMemory m;
+  // The observed matrix, the simulated one it is tested like, and the start
+  // matrix that becomes the chain's: a byte a cell each, with their totals.
+  m.Matrices = 3 * n * c + 4 * kEntry * (n + c);
+  switch (code) {
+    case kCScore:  // SharedSites and PairTotals, and the row totals
+      m.Tables = 2 * n * n * kEntry + n * kEntry;
+      m.BitSets = std::max(setBytes(n, c), setBytes(c, n));
+      break;
+    case kCheckerboards:
+      m.Tables = n * n * kEntry;
+      m.BitSets = std::max(setBytes(n, c), setBytes(c, n));
+      break;
+    case kCombinations:  // ColumnDistances, with the duplicate counts
+      m.Tables = c * (c + 1) * kEntry;
+      m.BitSets = std::max(setBytes(c, n), setBytes(n, c));
+      break;
+    default:
+      break;
+  }
+  // A pattern's two rows and the conditional chances' few, each over the
+  // sites, and a row number for every species in each of the three.
+  constexpr std::uint64_t kChanceRows = 2 + 2 * 5;
+  m.Scenarios = kChanceRows * c * sizeof(double) + 3 * n * kEntry;
+  return m;
+}
+
 RunResults RunAnalysis(ProgramState& state, const HypothesisChoices& choices,
                        const PresenceAbsenceMatrix& observed, RunProgress& progress,
                        const Clock& clock) {

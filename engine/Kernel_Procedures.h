@@ -78,6 +78,19 @@ struct RunResults {
   PValueSummary Summary{};
 };
 
+// The memory a Run of a species x sites matrix with statistic `code` holds at
+// its peak, which comes in the error-rate stage, in bytes, by what holds it.
+// The C-Score's and the checkerboards' tables grow with species x species,
+// the combinations' with sites x sites, the rest with the cells.
+struct RunMemory {
+  std::uint64_t Matrices = 0;   // the observed, the simulated and the chain's matrices
+  std::uint64_t Tables = 0;     // the statistic's tables
+  std::uint64_t BitSets = 0;    // the packed sets of a count from scratch, or the chain's
+  std::uint64_t Scenarios = 0;  // a scenario's chances
+  std::uint64_t Total() const { return Matrices + Tables + BitSets + Scenarios; }
+};
+RunMemory RunPeakMemory(std::int32_t species, std::int32_t sites, std::uint8_t code);
+
 namespace detail {
 
 // Draws every cell of x anew, species by species and site by site, one number

@@ -1,6 +1,7 @@
 #include "RandomBinaryMatrix_Function.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <new>
@@ -108,10 +109,10 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
 
 // The pass in lane j, move by move: move A, then move B on the cells A left;
 // both arithmetic rather than branches. A pass raises a cell by one at most;
-// when that would take one past the byte's 255, the pass is not made and
-// false returned.
+// when that would take one past `cap`, at most a byte's 255, the pass is not
+// made and false returned.
 [[gnu::always_inline]] inline bool MakePass(std::uint8_t* cells, const BatchOffsets& offsets, int j,
-                                            std::int32_t& squares) {
+                                            std::int32_t cap, std::int32_t& squares) {
   std::int32_t w11 = cells[offsets.w11[j]];
   std::int32_t w22 = cells[offsets.w22[j]];
   std::int32_t w12 = cells[offsets.w12[j]];
@@ -130,7 +131,7 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
   w22 += b;
   w12 -= b;
   w21 -= b;
-  if ((w11 | w22 | w12 | w21) > detail::WorkingCells::kByteCellMax) [[unlikely]]
+  if ((w11 | w22 | w12 | w21) > cap) [[unlikely]]
     return false;
   squares -= change;
   cells[offsets.w11[j]] = static_cast<std::uint8_t>(w11);
@@ -170,7 +171,7 @@ VELTU_WIDE_TARGET_CLONES SliceEnd ReduceSlice(const StepsAhead& ahead, std::uint
                                               std::int32_t rows, std::int32_t cols,
                                               std::int32_t sum, std::int32_t& squares,
                                               std::uint64_t& state, std::int64_t& passes,
-                                              int firstLanes) noexcept {
+                                              int firstLanes, std::int32_t cap) noexcept {
   // Draw k of the pass in lane j is 4 j + k draws after the batch's first.
   std::uint64_t mul[4][kBatch];
   std::uint64_t add[4][kBatch];
@@ -210,7 +211,7 @@ VELTU_WIDE_TARGET_CLONES SliceEnd ReduceSlice(const StepsAhead& ahead, std::uint
     std::uint64_t changing = ChangingPasses(cells, offsets) & live;
     while (changing != 0) {
       const int j = __builtin_ctzll(changing);
-      if (!MakePass(cells, offsets, j, sumOfSquares)) [[unlikely]] {
+      if (!MakePass(cells, offsets, j, cap, sumOfSquares)) [[unlikely]] {
         squares = sumOfSquares;
         state = ahead.From(batchState, 4 * j);
         passes += j;
@@ -245,16 +246,16 @@ std::int32_t PassesUntilYield(std::int64_t passesMade) {
 // is one pass short. So is the first batch here (kBatch - 1 lanes), which
 // puts every yield exactly where the checked loop has it. Returns false, with
 // the generator where the stream stands and `passes` the passes made, when a
-// pass would take a cell past 255.
+// pass would take a cell past the cap.
 bool ReduceBytes(UniformGenerator& generator, std::uint8_t* cells, std::int32_t rows,
-                 std::int32_t cols, std::int32_t sum, std::int32_t& squares, std::int64_t& passes,
-                 RunProgress* progress) {
+                 std::int32_t cols, std::int32_t cap, std::int32_t sum, std::int32_t& squares,
+                 std::int64_t& passes, RunProgress* progress) {
   const StepsAhead ahead(generator);
   std::uint64_t state = generator.State();
   int firstLanes = kBatch - 1;
   for (;;) {
     const SliceEnd end =
-        ReduceSlice(ahead, cells, rows, cols, sum, squares, state, passes, firstLanes);
+        ReduceSlice(ahead, cells, rows, cols, sum, squares, state, passes, firstLanes, cap);
     generator.SetState(state);
     if (end != SliceEnd::kSliceDone) return end == SliceEnd::kReduced;
     firstLanes = kBatch;
@@ -318,33 +319,40 @@ void Reduce(UniformGenerator& generator, detail::WorkingCells& cells, std::int32
   if (squares == sum) return;
   std::int64_t passes = 0;
   if (!cells.Wide()) {
-    if (ReduceBytes(generator, cells.Bytes(), cells.Rows(), cells.Cols(), sum, squares, passes,
-                    progress))
+    if (ReduceBytes(generator, cells.Bytes(), cells.Rows(), cells.Cols(), cells.ByteCap(), sum,
+                    squares, passes, progress))
       return;
     cells.Widen(progress);
   }
   ReduceChecked(generator, cells.WideCells(), sum, squares, passes, progress);
 }
 
-// The working cells' sum of squares, checked as ReduceSumOfSquares checks
-// it: past the 32-bit limit it is the overflow error. The cells are never
-// negative, so the running sum passes the limit exactly when the total does.
+// The sum and the sum of squares of the working cells, checked as
+// ReduceSumOfSquares checks them: past the 32-bit limit either is the
+// overflow error. The cells are never negative, so the running sums pass the
+// limit exactly when the totals do.
 template <typename Cell>
-std::int32_t SquaresOf(const Cell* cells, std::int32_t rows, std::int32_t cols,
-                       RunProgress* progress) {
+std::array<std::int32_t, 2> SumsOf(const Cell* cells, std::int32_t rows, std::int32_t cols,
+                                   RunProgress* progress) {
+  std::int64_t sum = 0;
   std::int64_t squares = 0;
   const auto stride = static_cast<std::size_t>(cols);
   ForEachBlock(0, rows, cols, progress, [&](std::int64_t first, std::int64_t end) {
     const Cell* row = cells + static_cast<std::size_t>(first) * stride;
     const Cell* last = cells + static_cast<std::size_t>(end) * stride;
+    std::int64_t blockSum = 0;
     std::int64_t blockSquares = 0;
     for (; row < last; row += stride)
-      for (std::size_t k = 0; k < stride; ++k)
+      for (std::size_t k = 0; k < stride; ++k) {
+        blockSum += row[k];
         blockSquares += static_cast<std::int64_t>(row[k]) * row[k];
+      }
+    sum += blockSum;
     squares += blockSquares;
   });
-  if (squares > std::numeric_limits<std::int32_t>::max()) RaiseError(kErrOverflow);
-  return static_cast<std::int32_t>(squares);
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+  if (sum > kLimit || squares > kLimit) RaiseError(kErrOverflow);
+  return {static_cast<std::int32_t>(sum), static_cast<std::int32_t>(squares)};
 }
 
 }  // namespace
@@ -358,23 +366,29 @@ IntegerMatrix::IntegerMatrix(std::int32_t rows, std::int32_t cols) {
 
 namespace detail {
 
-WorkingCells::WorkingCells(std::int32_t rows, std::int32_t cols, bool wide)
-    : mRows(rows), mCols(cols), mWide(wide) {
+WorkingCells::WorkingCells(std::int32_t rows, std::int32_t cols, bool wide, std::int32_t byteCap)
+    : mRows(rows), mCols(cols), mWide(wide), mByteCap(byteCap) {
   if (rows < 1 || cols < 1) RaiseError(kErrSubscriptOutOfRange);
+  if (byteCap < 1 || byteCap > kByteCellMax) RaiseError(kErrInvalidCall);
   if (wide)
     mWideCells = IntegerMatrix(rows, cols);
   else
     AssignZerosOrRaise(mBytes, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
 }
 
-WorkingCells::WorkingCells(IntegerMatrix&& cells, RunProgress* progress)
-    : mRows(cells.Rows()), mCols(cells.Cols()), mWide(true), mWideCells(std::move(cells)) {
+WorkingCells::WorkingCells(IntegerMatrix&& cells, RunProgress* progress, std::int32_t byteCap)
+    : mRows(cells.Rows()),
+      mCols(cells.Cols()),
+      mWide(true),
+      mByteCap(byteCap),
+      mWideCells(std::move(cells)) {
+  if (byteCap < 1 || byteCap > kByteCellMax) RaiseError(kErrInvalidCall);
   bool fits = true;
   ForEachBlock(1, std::int64_t{mRows} + 1, mCols, progress,
                [&](std::int64_t first, std::int64_t end) {
                  for (auto i = static_cast<std::int32_t>(first); fits && i < end; ++i)
                    for (std::int32_t k = 1; k <= mCols; ++k)
-                     fits = fits && mWideCells(i, k) <= kByteCellMax;
+                     fits = fits && mWideCells(i, k) <= mByteCap;
                });
   if (!fits) return;
   // Without room for the bytes the cells stay wide.
@@ -412,6 +426,13 @@ void WorkingCells::Widen(RunProgress* progress) {
   mWideCells = std::move(wide);
   ZeroedVector<std::uint8_t>().swap(mBytes);
   mWide = true;
+}
+
+void ReduceWorkingCells(UniformGenerator& generator, WorkingCells& cells, RunProgress* progress) {
+  const auto [sum, squares] =
+      cells.Wide() ? SumsOf(&cells.WideCells()(1, 1), cells.Rows(), cells.Cols(), progress)
+                   : SumsOf(cells.Bytes(), cells.Rows(), cells.Cols(), progress);
+  Reduce(generator, cells, sum, squares, progress);
 }
 
 void WorkingCells::WidenAndAdd(std::int32_t r, std::int32_t c) {
@@ -550,11 +571,12 @@ void PlaceWithSmallPools(UniformGenerator& generator, detail::WorkingCells& matr
   }
 }
 
-// Places the grand total's units into `matrix`, whose dimensions are the
-// lengths of the two lists; returns the grand total.
+}  // namespace
+
+namespace detail {
+
 std::int32_t PlaceUnits(UniformGenerator& generator, const RowSums& rowTotals,
-                        const ColSums& colTotals, detail::WorkingCells& matrix,
-                        RunProgress* progress) {
+                        const ColSums& colTotals, WorkingCells& matrix, RunProgress* progress) {
   const auto rows = static_cast<std::int32_t>(rowTotals.size());
   const auto cols = static_cast<std::int32_t>(colTotals.size());
   std::int32_t grandTotal = 0;
@@ -564,8 +586,8 @@ std::int32_t PlaceUnits(UniformGenerator& generator, const RowSums& rowTotals,
     PlaceWithSmallPools(generator, matrix, rowTotals, colTotals, grandTotal, progress);
     return grandTotal;
   }
-  detail::UnitPool rowPool(rows);
-  detail::UnitPool colPool(cols);
+  UnitPool rowPool(rows);
+  UnitPool colPool(cols);
   for (std::int32_t i = 1; i <= rows; ++i)
     if (rowTotals[static_cast<std::size_t>(i - 1)] != 0) rowPool.Append(i, 0);
   for (std::int32_t j = 1; j <= cols; ++j)
@@ -587,7 +609,7 @@ std::int32_t PlaceUnits(UniformGenerator& generator, const RowSums& rowTotals,
   return grandTotal;
 }
 
-}  // namespace
+}  // namespace detail
 
 IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& rowTotals,
                                   const ColSums& colTotals, std::int32_t /*rows*/,
@@ -595,7 +617,7 @@ IntegerMatrix RandomIntegerMatrix(UniformGenerator& generator, const RowSums& ro
   RequireRealisableTotals(rowTotals, colTotals);
   detail::WorkingCells matrix(static_cast<std::int32_t>(rowTotals.size()),
                               static_cast<std::int32_t>(colTotals.size()), true);
-  PlaceUnits(generator, rowTotals, colTotals, matrix, progress);
+  detail::PlaceUnits(generator, rowTotals, colTotals, matrix, progress);
   return matrix.TakeWide(progress);
 }
 
@@ -627,7 +649,7 @@ void ReduceSumOfSquares(UniformGenerator& generator, IntegerMatrix& w, std::int3
   // in one.
   detail::WorkingCells cells(std::move(w), progress);
   try {
-    Reduce(generator, cells, sum, squares, progress);
+    detail::ReduceWorkingCells(generator, cells, progress);
   } catch (...) {
     // A cancelled or failed reduction leaves the cells where it stopped.
     w = cells.TakeWide(nullptr);
@@ -650,13 +672,11 @@ PresenceAbsenceMatrix RandomBinaryMatrix(UniformGenerator& generator, const RowS
   // never does.
   detail::WorkingCells cells(static_cast<std::int32_t>(rowTotals.size()),
                              static_cast<std::int32_t>(colTotals.size()), false);
-  const std::int32_t sum = PlaceUnits(generator, rowTotals, colTotals, cells, progress);
-  // The checks ReduceSumOfSquares makes of any matrix: the totals are those
-  // just placed, so only the sum of squares can fail, past the 32-bit limit.
-  const std::int32_t squares =
-      cells.Wide() ? SquaresOf(&cells.WideCells()(1, 1), cells.Rows(), cells.Cols(), progress)
-                   : SquaresOf(cells.Bytes(), cells.Rows(), cells.Cols(), progress);
-  Reduce(generator, cells, sum, squares, progress);
+  detail::PlaceUnits(generator, rowTotals, colTotals, cells, progress);
+  // Of the checks ReduceSumOfSquares makes of any matrix only the sum of
+  // squares can fail here, past the 32-bit limit: the totals are those just
+  // placed.
+  detail::ReduceWorkingCells(generator, cells, progress);
   if (!cells.Wide() && static_cast<std::size_t>(rows) == rowTotals.size() &&
       static_cast<std::size_t>(cols) == colTotals.size())
     return PresenceAbsenceMatrix(rows, cols, cells.TakeBytes());

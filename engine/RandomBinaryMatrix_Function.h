@@ -71,16 +71,19 @@ class WorkingCells {
   static constexpr std::int32_t kByteCellMax = 255;
 
   // All zeros. Raises the subscript error when rows or cols is below 1, and
-  // kErrOutOfMemory.
-  WorkingCells(std::int32_t rows, std::int32_t cols, bool wide);
-  // Takes over the cells: as bytes when every cell fits in one and there is
-  // room for them, else as they are. Yields to progress (when given) between
-  // slices of the walk.
-  WorkingCells(IntegerMatrix&& cells, RunProgress* progress);
+  // kErrOutOfMemory. Tests lower byteCap, the most a byte cell may hold, to
+  // see the cells widen.
+  WorkingCells(std::int32_t rows, std::int32_t cols, bool wide,
+               std::int32_t byteCap = kByteCellMax);
+  // Takes over the cells: as bytes when every cell is at most byteCap and
+  // there is room for them, else as they are. Yields to progress (when given)
+  // between slices of the walk.
+  WorkingCells(IntegerMatrix&& cells, RunProgress* progress, std::int32_t byteCap = kByteCellMax);
 
   std::int32_t Rows() const { return mRows; }
   std::int32_t Cols() const { return mCols; }
   bool Wide() const { return mWide; }
+  std::int32_t ByteCap() const { return mByteCap; }
 
   // One unit more at (r, c).
   void Add(std::int32_t r, std::int32_t c) {
@@ -88,7 +91,7 @@ class WorkingCells {
       std::uint8_t& cell =
           mBytes[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(mCols) +
                  static_cast<std::size_t>(c - 1)];
-      if (cell != kByteCellMax) [[likely]] {
+      if (cell != mByteCap) [[likely]] {
         ++cell;
         return;
       }
@@ -115,9 +118,22 @@ class WorkingCells {
   std::int32_t mRows = 0;
   std::int32_t mCols = 0;
   bool mWide = false;
+  std::int32_t mByteCap = kByteCellMax;
   ZeroedVector<std::uint8_t> mBytes;
   IntegerMatrix mWideCells;
 };
+
+// Places the grand total's units one at a time into cells, whose dimensions
+// are the lengths of the two lists, as RandomIntegerMatrix does; returns the
+// grand total.
+std::int32_t PlaceUnits(UniformGenerator& generator, const RowSums& rowTotals,
+                        const ColSums& colTotals, WorkingCells& cells, RunProgress* progress);
+
+// The reduction of ReduceSumOfSquares on the working cells, without its
+// checks of the totals: on the bytes while they hold every cell, then on 32
+// bits. Raises the overflow error when the cells' sum of squares passes the
+// 32-bit limit.
+void ReduceWorkingCells(UniformGenerator& generator, WorkingCells& cells, RunProgress* progress);
 
 // RowPool / ColPool: the rows (or columns) still below their totals, in the
 // order of insertion, each with the number of units placed so far. Supports

@@ -44,6 +44,12 @@ std::int32_t Int32Table::At(std::int32_t i, std::int32_t j) const {
   return (*this)(i, j);
 }
 
+void ReleaseTables(StatisticState& state) {
+  state.CScore = CScoreTables{};
+  state.Checkerboards = CheckerboardsTables{};
+  state.Combinations = CombinationsTables{};
+}
+
 namespace detail {
 
 MatrixBits::MatrixBits(const PresenceAbsenceMatrix& m, Layout layout, RunProgress* progress)

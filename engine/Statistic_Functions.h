@@ -104,6 +104,10 @@ struct StatisticState {
   CombinationsTables Combinations;
 };
 
+// Lets the tables go, which only a Run's tests read, each computing them from
+// scratch first.
+void ReleaseTables(StatisticState& state);
+
 namespace detail {
 
 // The cells of a chain matrix as bit sets, kept beside the byte matrix while a

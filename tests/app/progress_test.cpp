@@ -1,19 +1,16 @@
-#include "UpdateProgress_Procedures.h"
-
-#include "FakePlatform.h"
-#include "ProgramState.h"
-#include "VeltuError.h"
-#include "frmProgress.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
-
-#include <QPushButton>
-
 #include <climits>
+
+#include "FakePlatform.h"
+#include "ProgramState.h"
+#include "UpdateProgress_Procedures.h"
+#include "VeltuError.h"
+#include "frmProgress.h"
 
 namespace veltu {
 namespace {
@@ -199,7 +196,8 @@ TEST_F(ProgressWindow, ShowingPaintsThroughTheRepaintHandler) {
   state.Settings.ProgressCount = 0;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return window.windowTitle() == "Veltu Progress... P-Value"; }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return window.windowTitle() == "Veltu Progress... P-Value"; }));
   EXPECT_EQ(window.pbx2->PrintedText(), "Calculating-P-Value...");
 }
 
@@ -221,6 +219,19 @@ TEST_F(ProgressWindow, CancelSetsTheMark) {
   EXPECT_FALSE(window.cmdCancel->isEnabled());
   EXPECT_EQ(window.pbx1->PrintedText(), "Ending Simulation...");
   EXPECT_EQ(window.Tag(), "Cancel");
+}
+
+// A click taken while a refresh lets events run ends the engine's long work
+// at its next slice, though a tenth of a second has not passed since events
+// last ran.
+TEST_F(ProgressWindow, CancelTakenInARefreshEndsTheNextSlice) {
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  state.Settings.ProgressCount = 1;
+  QMetaObject::invokeMethod(window.cmdCancel, "click", Qt::QueuedConnection);
+  window.UpdateProgress();
+  ASSERT_EQ(window.Tag(), "Cancel");
+  EXPECT_TRUE(window.KeepResponsive());
 }
 
 // The click's own event pass repaints the window, and the repaint handler

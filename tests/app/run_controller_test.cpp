@@ -25,6 +25,7 @@
 
 #include "FakePlatform.h"
 #include "Grid.h"
+#include "Kernel_Procedures.h"
 #include "RunController.h"
 #include "SparseArray.h"
 #include "VeltuError.h"
@@ -457,8 +458,8 @@ class WholeRun : public ::testing::Test {
     state.Settings.MatricesPerDistribution = 1;
     state.Settings.TestIterations = 10;
     state.Settings.SimulationSeed = 7;
-    main = std::make_unique<frmMain>(state,
-                                     Platform{messages, fake.Files, fake.Help, clock, fake.Screen, fake.Memory});
+    main = std::make_unique<frmMain>(
+        state, Platform{messages, fake.Files, fake.Help, clock, fake.Screen, fake.Memory});
     messages.Main = main.get();
     main->Form_Load();
     // A few presences on the default 20 x 20 matrix.
@@ -823,6 +824,54 @@ TEST_F(WholeRun, NonBinaryCellIsReportedWhileTheMainWindowShows) {
   ExpectBackAtTheMainWindow();
   // The grid keeps its cell: the Run worked on a copy.
   EXPECT_EQ(main->grd1->GetMatrix().sValue(3, 5), "x");
+}
+
+// A Cancel clicked in the refresh that starts the test of the user's matrix
+// is as good as any other: the main window comes back, with no results.
+TEST_F(WholeRun, CancelInTheLastRefreshGivesNoResults) {
+  clock.OnRead = [&] {
+    for (frmProgress* progress : TopLevels<frmProgress>()) {
+      const RunSettings& run = progress->Settings();
+      if (run.ProgressCount != run.ScenarioCount * run.MatricesPerDistribution + 1) continue;
+      QMetaObject::invokeMethod(progress->cmdCancel, "click", Qt::QueuedConnection);
+    }
+  };
+  main->cmdRun->click();
+  ExpectBackAtTheMainWindow();
+  EXPECT_TRUE(messages.Calls.empty());
+}
+
+// Memory is weighed before anything is allocated: a Run that would need more
+// than the system can give is refused with Error 17 while the main window
+// shows, and nothing of it is set, drawn or simulated; with just enough it
+// runs.
+TEST_F(WholeRun, TooLittleMemoryIsRefusedBeforeTheEngineStarts) {
+  const QStringList keysBefore = main->grd1->GetMatrix().sKeys();
+  state.Settings.ProgressCount = 77;
+  const std::uint64_t generatorBefore = state.Generator.State();
+  const std::uint64_t needed = RunPeakMemory(20, 20, kCScore).Total();
+  fake.Memory.Bytes = needed - 1;
+  bool progressShown = false;
+  clock.OnRead = [&] { progressShown = true; };
+  main->cmdRun->click();
+  ASSERT_EQ(messages.Texts(), QStringList{kError17});
+  EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
+  EXPECT_FALSE(progressShown);
+  ExpectBackAtTheMainWindow();
+  EXPECT_EQ(state.Generator.State(), generatorBefore);
+  EXPECT_EQ(state.Settings.ProgressCount, 77);
+  EXPECT_EQ(state.Settings.ScenarioCount, 0);
+  EXPECT_EQ(state.Settings.StatisticCode, 0);
+  EXPECT_TRUE(state.Statistics.CScore.SharedSites.Empty());
+  EXPECT_EQ(main->grd1->GetMatrix().sKeys(), keysBefore);
+  EXPECT_EQ(main->grd1->GetMatrix().sValue(3, 3), "1");
+  EXPECT_TRUE(main->optH02->isChecked());
+
+  fake.Memory.Bytes = needed;
+  main->cmdRun->click();
+  EXPECT_EQ(messages.Calls.size(), 1u);
+  EXPECT_TRUE(progressShown);
+  EXPECT_EQ(TopLevels<frmResults>().size(), 1u);
 }
 
 TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {

@@ -228,6 +228,38 @@ TEST(RandomBinaryMatrix, ReductionMatchesReduceToBinaryFromEveryOffset) {
   }
 }
 
+// Byte cells that may hold no more than a lowered cap widen part way, in the
+// placement or in the reduction, and the start matrix is still the one the
+// plain lists and moves give, with the stream where they leave it.
+TEST(RandomBinaryMatrix, CellsWidenedPartWayGiveTheSameMatrix) {
+  bool widenedInPlacement = false;
+  bool widenedInReduction = false;
+  for (const Margins& margins : MarginCases()) {
+    for (std::int32_t cap : {1, 2, 3}) {
+      for (std::int32_t seed : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << margins.name << ", cap " << cap << ", seed " << seed);
+        const auto rows = static_cast<std::int32_t>(margins.rows.size());
+        const auto cols = static_cast<std::int32_t>(margins.cols.size());
+        UniformGenerator naive = Seeded(seed);
+        IntegerMatrix expected = NaivePlacement(naive, margins.rows, margins.cols);
+        NaiveReduction(naive, expected);
+
+        UniformGenerator g = Seeded(seed);
+        detail::WorkingCells cells(rows, cols, false, cap);
+        detail::PlaceUnits(g, margins.rows, margins.cols, cells, nullptr);
+        const bool wideAfterPlacement = cells.Wide();
+        detail::ReduceWorkingCells(g, cells, nullptr);
+        widenedInPlacement = widenedInPlacement || wideAfterPlacement;
+        widenedInReduction = widenedInReduction || (!wideAfterPlacement && cells.Wide());
+        EXPECT_EQ(cells.TakeWide(nullptr), expected);
+        EXPECT_EQ(DrawsBetween(naive, g, 0), 0);
+      }
+    }
+  }
+  EXPECT_TRUE(widenedInPlacement) << "no case widens its cells while they are placed";
+  EXPECT_TRUE(widenedInReduction) << "no case widens its cells while they are reduced";
+}
+
 // Records where the stream stands at each yield, and asks to end the Run at
 // the cancelAt-th (never when 0).
 class YieldRecorder : public RunProgress {
