@@ -1,13 +1,13 @@
 #include "Distribution_Functions.h"
 
-#include "VeltuError.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "VeltuError.h"
 
 namespace veltu {
 namespace {
@@ -92,7 +92,8 @@ TEST(BuildOccurrenceProbabilitiesTest, SmallShapesPutTheOddHalfAtTheBottomAndRig
     ASSERT_EQ(p.Sites(), c.sites);
     for (std::int32_t i = 1; i <= c.species; ++i) {
       for (std::int32_t j = 1; j <= c.sites; ++j) {
-        EXPECT_EQ(p(i, j), c.expected[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)])
+        EXPECT_EQ(p(i, j),
+                  c.expected[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)])
             << "cell (" << i << ", " << j << ")";
       }
     }
@@ -104,7 +105,8 @@ TEST(BuildOccurrenceProbabilitiesTest, CountBelowOneFailsWhateverTheNumber) {
     std::int32_t species, sites, distribution;
   } cases[] = {{0, 4, 1}, {4, 0, 1}, {0, 0, 0}, {-3, 5, 13}, {5, -1, 12}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.species << " x " << c.sites << ", pattern " << c.distribution);
+    SCOPED_TRACE(testing::Message()
+                 << c.species << " x " << c.sites << ", pattern " << c.distribution);
     try {
       BuildOccurrenceProbabilities(Sized(c.species, c.sites), c.distribution);
       ADD_FAILURE() << "no error raised";

@@ -1,15 +1,14 @@
-#include "Kernel_Procedures.h"
-
-#include "PValue_Function.h"
-#include "VeltuError.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <string>
 #include <ostream>
+#include <string>
 #include <vector>
+
+#include "Kernel_Procedures.h"
+#include "PValue_Function.h"
+#include "VeltuError.h"
 
 namespace veltu {
 namespace {
@@ -115,7 +114,8 @@ TEST_P(SelectionTest, RowsFollowTheChoicesInOrder) {
     for (std::int32_t p : c.levels) expected.emplace_back(p, k);
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> actual;
-  for (const ErrorRateRow& row : table) actual.emplace_back(row.ProportionLevel, row.DistributionNumber);
+  for (const ErrorRateRow& row : table)
+    actual.emplace_back(row.ProportionLevel, row.DistributionNumber);
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(state.Settings.ScenarioCount, static_cast<std::int32_t>(expected.size()));
   EXPECT_EQ(state.Settings.StartTime, 45296.25);
@@ -123,7 +123,8 @@ TEST_P(SelectionTest, RowsFollowTheChoicesInOrder) {
   const auto steps = static_cast<std::int32_t>(expected.size()) * 2;
   EXPECT_EQ(state.Settings.ProgressCount, steps);
   ASSERT_EQ(static_cast<std::int32_t>(progress.Seen.size()), steps);
-  for (std::int32_t s = 0; s < steps; ++s) EXPECT_EQ(progress.Seen[static_cast<std::size_t>(s)], s + 1);
+  for (std::int32_t s = 0; s < steps; ++s)
+    EXPECT_EQ(progress.Seen[static_cast<std::size_t>(s)], s + 1);
 }
 
 const std::vector<std::int32_t> kAll = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -133,17 +134,18 @@ const std::vector<std::int32_t> kBoth = {1, 2, 3};
 
 INSTANTIATE_TEST_SUITE_P(
     EquivalenceAndInteractionBoxes, SelectionTest,
-    ::testing::Values(
-        SelectionCase{"NoBoxes", false, false, -1, kAll, {1, 2, 3}},
-        SelectionCase{"SitesEq", true, false, -1, kSitesEq, {1, 2, 3}},
-        SelectionCase{"SpeciesEq", false, true, -1, kSpeciesEq, {1, 2, 3}},
-        SelectionCase{"BothEq", true, true, -1, kBoth, {1, 2, 3}},
-        SelectionCase{"Interacting0", false, false, 0, kAll, {1}},
-        SelectionCase{"SitesEqInteracting50", true, false, 50, kSitesEq, {2}},
-        SelectionCase{"SpeciesEqInteracting100", false, true, 100, kSpeciesEq, {3}},
-        SelectionCase{"BothEqInteracting0", true, true, 0, kBoth, {1}},
-        SelectionCase{"BothEqInteracting100", true, true, 100, kBoth, {3}}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(SelectionCase{"NoBoxes", false, false, -1, kAll, {1, 2, 3}},
+                      SelectionCase{"SitesEq", true, false, -1, kSitesEq, {1, 2, 3}},
+                      SelectionCase{"SpeciesEq", false, true, -1, kSpeciesEq, {1, 2, 3}},
+                      SelectionCase{"BothEq", true, true, -1, kBoth, {1, 2, 3}},
+                      SelectionCase{"Interacting0", false, false, 0, kAll, {1}},
+                      SelectionCase{"SitesEqInteracting50", true, false, 50, kSitesEq, {2}},
+                      SelectionCase{"SpeciesEqInteracting100", false, true, 100, kSpeciesEq, {3}},
+                      SelectionCase{"BothEqInteracting0", true, true, 0, kBoth, {1}},
+                      SelectionCase{"BothEqInteracting100", true, true, 100, kBoth, {3}}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(SimulateErrorRatesTest, NullTruthColumnFollowsTheHypothesis) {
   const struct {
@@ -153,11 +155,14 @@ TEST(SimulateErrorRatesTest, NullTruthColumnFollowsTheHypothesis) {
   } cases[] = {
       {0, {4}, [](std::int32_t, std::int32_t, std::int32_t) { return true; }},
       {1, {4}, [](std::int32_t, std::int32_t level, std::int32_t) { return level == 1; }},
-      {2, {4},
+      {2,
+       {4},
        [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 3 || k == 6 || k == 7; }},
       {3, {4}, [](std::int32_t, std::int32_t, std::int32_t k) { return k <= 5; }},
       // At 50% the even species up to floor(N / 2) interact: none of two or three species.
-      {1, {2, 3, 4}, [](std::int32_t n, std::int32_t level, std::int32_t) {
+      {1,
+       {2, 3, 4},
+       [](std::int32_t n, std::int32_t level, std::int32_t) {
          return level == 1 || (level == 2 && n < 4);
        }},
   };
@@ -187,7 +192,8 @@ TEST(SimulateErrorRatesTest, VRatioRejectsNothingButStillDrawsEveryCell) {
   Configure(state, 3, 4, kVRatio, 2, 10, 321);
   state.Generator.Reseed(5);  // whatever came before, the Run seeds afresh
   FakeProgress progress(state);
-  const ErrorRateTable table = SimulateErrorRates(state, Choices(false, false), progress, FixedClock());
+  const ErrorRateTable table =
+      SimulateErrorRates(state, Choices(false, false), progress, FixedClock());
   for (const ErrorRateRow& row : table) EXPECT_EQ(row.RejectionRate, 0.0);
 
   UniformGenerator expected;
@@ -258,9 +264,8 @@ TEST(SimulateErrorRatesTest, CancelEndsAfterTheTestOfTheMatrixThatFollowsTheClic
               kErrCancel);
     EXPECT_EQ(state.Settings.ProgressCount, markAt);
     EXPECT_EQ(static_cast<int>(progress.Seen.size()), markAt);
-    const UniformGenerator& expected = markAt < 15
-                                           ? fullProgress.Generators[static_cast<std::size_t>(markAt)]
-                                           : full.Generator;
+    const UniformGenerator& expected =
+        markAt < 15 ? fullProgress.Generators[static_cast<std::size_t>(markAt)] : full.Generator;
     EXPECT_EQ(Peek(state.Generator), Peek(expected));
   }
 }
@@ -397,7 +402,8 @@ TEST(SimulateErrorRatesTest, CScoreHoldsItsSizeAndDetectsInteraction) {
   ProgramState state;
   Configure(state, 12, 12, kCScore, 200, 500, 4242);
   FakeProgress progress(state);
-  const ErrorRateTable table = SimulateErrorRates(state, Choices(true, true), progress, FixedClock());
+  const ErrorRateTable table =
+      SimulateErrorRates(state, Choices(true, true), progress, FixedClock());
   ASSERT_EQ(table.size(), 9u);
   // Rows: pattern 1 with levels 1-3, then patterns 2 and 3.
   double largestSize = 0;

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "PValue_Function.h"
+#include "PackedSets.h"
+#include "Statistic_Functions.h"
 #include "VeltuError.h"
+#include "counting_progress.h"
+#include "run_reference.h"
 
 namespace veltu {
 namespace {
@@ -155,6 +159,67 @@ TEST(BuildInteractionProbabilitiesTest, PatternsGiveTheirConditionalChances) {
 
 // ---- Null-truth tests ------------------------------------------------------
 
+// The chances, held as a few distinct rows, are those of the cell-by-cell
+// computation for every pattern, to the last bit, on shapes with odd and even
+// halves; and the matrices drawn from them at every level are those drawn
+// cell by cell from the plain chances.
+TEST(ScenarioChancesTest, EveryPatternAndLevelEqualsTheCellByCellChances) {
+  for (const auto& [species, sites] : {std::pair{5, 4}, std::pair{6, 7}, std::pair{9, 5},
+                                       std::pair{2, 2}, std::pair{1, 3}, std::pair{3, 1}}) {
+    const RunSettings s = Sized(species, sites);
+    for (std::int32_t k = 0; k <= 13; ++k) {
+      SCOPED_TRACE(testing::Message() << species << " x " << sites << ", pattern " << k);
+      const OccurrenceProbabilities p = BuildOccurrenceProbabilities(s, k);
+      const ConditionalProbabilities c = BuildInteractionProbabilities(s, p, kInteractionStrength);
+      const reference::Chances plainP =
+          k >= 1 && k <= 12
+              ? reference::OccurrencePattern(k, species, sites)
+              : reference::Chances(static_cast<std::size_t>(species),
+                                   std::vector<double>(static_cast<std::size_t>(sites)));
+      const reference::Conditional plainC = reference::InteractionChances(plainP, 2.0);
+      for (std::int32_t i = 1; i <= species; ++i)
+        for (std::int32_t j = 1; j <= sites; ++j) {
+          const auto si = static_cast<std::size_t>(i - 1);
+          const auto sj = static_cast<std::size_t>(j - 1);
+          ASSERT_EQ(p(i, j), plainP[si][sj]) << i << ", " << j;
+          ASSERT_EQ(c(1, i, j), plainC.present[si][sj]) << i << ", " << j;
+          ASSERT_EQ(c(0, i, j), plainC.absent[si][sj]) << i << ", " << j;
+        }
+      for (std::int32_t level = 1; level <= 3; ++level) {
+        const std::int32_t lastDependent =
+            LastDependentSpecies(species, ProportionInteracting(level));
+        UniformGenerator g;
+        UniformGenerator plain;
+        PresenceAbsenceMatrix x(species, sites);
+        detail::DrawScenarioMatrix(g, p, c, lastDependent, x);
+        EXPECT_EQ(x, reference::DrawScenario(plain, plainP, plainC, lastDependent, species, sites))
+            << "level " << level;
+        EXPECT_EQ(g.State(), plain.State());
+      }
+    }
+  }
+}
+
+// Chances written one cell at a time change that cell alone, whichever
+// species shared its row.
+TEST(ScenarioChancesTest, WritingACellChangesThatCellAlone) {
+  const RunSettings s = Sized(4, 3);
+  OccurrenceProbabilities p = BuildOccurrenceProbabilities(s, 6);
+  p(2, 3) = 0.7;
+  for (std::int32_t i = 1; i <= 4; ++i)
+    for (std::int32_t j = 1; j <= 3; ++j)
+      EXPECT_EQ(p(i, j), i == 2 && j == 3 ? 0.7 : i <= 2 ? 0.1 : 0.3) << i << ", " << j;
+  ConditionalProbabilities c = BuildInteractionProbabilities(s, p, kInteractionStrength);
+  const double otherSpecies = c(0, 4, 1);
+  const double otherLayer = c(1, 2, 1);
+  const double otherSite = c(0, 2, 2);
+  c(0, 2, 1) = 0.25;
+  EXPECT_EQ(c(0, 2, 1), 0.25);
+  EXPECT_EQ(c(0, 4, 1), otherSpecies);
+  EXPECT_EQ(c(1, 2, 1), otherLayer);
+  EXPECT_EQ(c(0, 2, 2), otherSite);
+}
+
 TEST(NullHoldsForDistributionTest, TruthTableOverCodesAndPatterns) {
   const RunSettings s = Sized(20, 20);
   const auto inList = [](std::int32_t k, std::initializer_list<std::int32_t> list) {
@@ -254,6 +319,43 @@ TEST(DrawScenarioMatrixTest, ChanceOneAlwaysOccursAndChanceZeroNever) {
   for (std::int32_t j = 1; j <= 200; ++j) {
     EXPECT_EQ(x(1, j), 1);
     EXPECT_EQ(x(2, j), 0);
+  }
+}
+
+// ---- A Run's memory -------------------------------------------------------------
+
+// The estimate's tables and bit sets are the sizes that the statistic's
+// computation from scratch and the chain's bit sets take, shape by shape.
+TEST(RunPeakMemoryTest, TablesAndBitSetsAreThoseTheRunMakes) {
+  for (const auto& [species, sites] : {std::pair{37, 53}, std::pair{130, 9}, std::pair{8, 200}}) {
+    const PresenceAbsenceMatrix m = reference::RandomMatrix(species, sites, 0.3, 5);
+    for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+      SCOPED_TRACE(testing::Message() << species << " x " << sites << ", code " << int{code});
+      StatisticState state;
+      Statistic(state, code, m, species, sites, kFromScratch, 0, 0, 0, 0);
+      auto bytes = [](const Int32Table& t) {
+        return static_cast<std::uint64_t>(t.Rows()) * t.Stride() * sizeof(std::int32_t);
+      };
+      const std::uint64_t tables =
+          bytes(state.CScore.SharedSites) + bytes(state.CScore.PairTotals) +
+          state.CScore.RowTotals.size() * sizeof(std::int32_t) +
+          bytes(state.Checkerboards.SharedSites) + bytes(state.Combinations.ColumnDistances);
+      const detail::MatrixBits bits(m, detail::BitsLayoutFor(code));
+      const auto chainBits = static_cast<std::uint64_t>(bits.Words()) * sizeof(std::uint64_t) *
+                             static_cast<std::uint64_t>(code == kCombinations ? species : sites);
+      const detail::PackedSets packed = code == kCombinations
+                                            ? detail::PackedSets::SiteSpecies(m, species, sites)
+                                            : detail::PackedSets::SpeciesSites(m, species, sites);
+      const auto packedBits =
+          static_cast<std::uint64_t>(packed.Words()) * sizeof(std::uint64_t) * packed.Count();
+
+      const RunMemory estimate = RunPeakMemory(species, sites, code);
+      EXPECT_EQ(estimate.Tables, tables);
+      EXPECT_EQ(estimate.BitSets, std::max(chainBits, packedBits));
+      EXPECT_GE(estimate.Matrices, 3 * static_cast<std::uint64_t>(species) * sites);
+      EXPECT_LE(estimate.Matrices, 3 * static_cast<std::uint64_t>(species) * sites +
+                                       64 * static_cast<std::uint64_t>(species + sites));
+    }
   }
 }
 
@@ -550,18 +652,85 @@ TEST(EstimatePValueTest, ShortcutLeavesFailuresAndVRatioAsTheyWere) {
 
 // ---- Yielding during long work -------------------------------------------------
 
-// Lets the engine run until its `cancelAt`-th yield, counting them.
-class YieldingProgress : public RunProgress {
+using YieldingProgress = test::CountingProgress;
+
+// Records where the stream stands at each yield.
+class StreamAtYields : public RunProgress {
  public:
-  explicit YieldingProgress(int cancelAt = 0) : mCancelAt(cancelAt) {}
+  explicit StreamAtYields(const UniformGenerator& generator, int endAt = 0)
+      : mGenerator(generator), mEndAt(endAt) {}
+  StreamAtYields(UniformGenerator&&, int) = delete;
   void UpdateProgress() override {}
   std::string Tag() const override { return ""; }
-  bool KeepResponsive() override { return ++Yields == mCancelAt; }
-  int Yields = 0;
+  bool KeepResponsive() override {
+    States.push_back(mGenerator.State());
+    return static_cast<int>(States.size()) == mEndAt;
+  }
+  std::vector<std::uint64_t> States;
 
  private:
-  int mCancelAt;
+  const UniformGenerator& mGenerator;
+  int mEndAt;
 };
+
+// A simulated matrix of 1500 x 1500 is drawn in slices of species, with at
+// most kCellSlice numbers drawn between two yields, and is the matrix drawn
+// in one go; a Cancel ends the draw with the cancel error.
+TEST(DrawScenarioMatrixTest, YieldsBetweenSlicesOfSpeciesAndEndsOnCancel) {
+  constexpr std::int32_t kSize = 1500;
+  const RunSettings s = Sized(kSize, kSize);
+  const OccurrenceProbabilities p = BuildOccurrenceProbabilities(s, 12);
+  const ConditionalProbabilities c = BuildInteractionProbabilities(s, p, kInteractionStrength);
+  const UniformGenerator start;
+  UniformGenerator plain = start;
+  PresenceAbsenceMatrix expected(kSize, kSize);
+  detail::DrawScenarioMatrix(plain, p, c, kSize, expected);
+
+  UniformGenerator g = start;
+  StreamAtYields atYields(g);
+  PresenceAbsenceMatrix x(kSize, kSize);
+  detail::DrawScenarioMatrix(g, p, c, kSize, x, &atYields);
+  EXPECT_EQ(x, expected);
+  EXPECT_EQ(g.State(), plain.State());
+  ASSERT_GE(atYields.States.size(), 2u);
+  // The draws before each yield, found by stepping through the stream once.
+  std::vector<std::int64_t> drawsAt;
+  UniformGenerator walk = start;
+  for (std::int64_t drawn = 0; drawn <= std::int64_t{kSize} * kSize; ++drawn, walk.Next())
+    if (drawsAt.size() < atYields.States.size() && walk.State() == atYields.States[drawsAt.size()])
+      drawsAt.push_back(drawn);
+  ASSERT_EQ(drawsAt.size(), atYields.States.size());
+  std::int64_t last = 0;
+  for (std::int64_t at : drawsAt) {
+    EXPECT_LE(at - last, kCellSlice);
+    last = at;
+  }
+  EXPECT_LE(std::int64_t{kSize} * kSize - last, kCellSlice);
+
+  UniformGenerator cancelled = start;
+  StreamAtYields ending(cancelled, 1);
+  EXPECT_EQ(
+      reference::ErrorOf([&] { detail::DrawScenarioMatrix(cancelled, p, c, kSize, x, &ending); }),
+      kErrCancel);
+}
+
+// The check for a matrix alone in its class walks a large matrix in slices:
+// whole when the rows nest, and ended by a Cancel.
+TEST(HoldsNoCheckerboardTest, YieldsOnALargeMatrixAndEndsOnCancel) {
+  constexpr std::int32_t kSize = 1500;
+  PresenceAbsenceMatrix nested(kSize, kSize);
+  for (std::int32_t i = 1; i <= kSize; ++i)
+    for (std::int32_t k = 1; k <= kSize + 1 - i; ++k) nested(i, k) = 1;
+  PresenceAbsenceMatrix crossed = nested;
+  crossed(kSize, 1) = 0;
+  crossed(kSize, kSize) = 1;
+  YieldingProgress counting;
+  EXPECT_TRUE(HoldsNoCheckerboard(nested, &counting));
+  EXPECT_GE(counting.Yields, 2);
+  EXPECT_FALSE(HoldsNoCheckerboard(crossed, &counting));
+  YieldingProgress ending(1);
+  EXPECT_EQ(reference::ErrorOf([&] { HoldsNoCheckerboard(nested, &ending); }), kErrCancel);
+}
 
 TEST(EstimatePValueTest, CancelEndsASlowStartMatrix) {
   ProgramState state;

@@ -250,6 +250,26 @@ inline Conditional InteractionChances(const Chances& p, double d) {
   return c;
 }
 
+// A simulated matrix drawn cell after cell: species i from 1, site j from 1
+// within it, one number each; an even species up to lastDependent from its
+// conditional chances given its partner's cell just drawn.
+inline PresenceAbsenceMatrix DrawScenario(UniformGenerator& g, const Chances& p,
+                                          const Conditional& c, std::int32_t lastDependent,
+                                          std::int32_t species, std::int32_t sites) {
+  PresenceAbsenceMatrix x(species, sites);
+  for (std::int32_t i = 1; i <= species; ++i)
+    for (std::int32_t j = 1; j <= sites; ++j) {
+      const auto si = static_cast<std::size_t>(i - 1);
+      const auto sj = static_cast<std::size_t>(j - 1);
+      double q = p[si][sj];
+      if (i % 2 == 0 && i <= lastDependent)
+        q = x.At(i - 1, j) == 1 ? c.present[si][sj] : c.absent[si][sj];
+      const float u = g.Next();
+      x.Set(i, j, static_cast<float>(q) > u ? 1 : 0);
+    }
+  return x;
+}
+
 // "No Interactions Between Species" holds where no species is dependent.
 inline bool NullHoldsFor(std::int32_t hypothesis, std::int32_t lastDependent, const Chances& p) {
   if (hypothesis == 1 && lastDependent >= 2) return false;
@@ -339,17 +359,7 @@ inline RunOutcome PlainRun(const RunInputs& in, const PresenceAbsenceMatrix& obs
       for (std::int32_t m = 1; m <= in.matrices; ++m) {
         ++progressCount;
         refresh();
-        PresenceAbsenceMatrix x(in.species, in.sites);
-        for (std::int32_t i = 1; i <= in.species; ++i)
-          for (std::int32_t j = 1; j <= in.sites; ++j) {
-            const auto si = static_cast<std::size_t>(i - 1);
-            const auto sj = static_cast<std::size_t>(j - 1);
-            double q = p[si][sj];
-            if (i % 2 == 0 && i <= lastDependent)
-              q = x.At(i - 1, j) == 1 ? c.present[si][sj] : c.absent[si][sj];
-            const float u = g.Next();
-            x.Set(i, j, static_cast<float>(q) > u ? 1 : 0);
-          }
+        const PresenceAbsenceMatrix x = DrawScenario(g, p, c, lastDependent, in.species, in.sites);
         const PValueRun r = PValueOf(g, x, in.code, 10 * in.iterations);
         if (cancelMark) {
           out.cancelled = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Statistic_Functions.h"
 #include "UniformGenerator.h"
 #include "VeltuError.h"
+#include "counting_progress.h"
 #include "statistic_reference.h"
 
 namespace veltu {
@@ -85,7 +87,8 @@ TEST(Statistic, CScoreUpdateTestsEveryPartialResult) {
     state.CScore.Value = c.start;
     Flip(m, 1, 2, 1, 2);
     std::int32_t result = 0;
-    EXPECT_EQ(reference::ErrorOf([&] { result = AfterSwap(state, kCScore, m, 1, 2, 1, 2); }), c.error);
+    EXPECT_EQ(reference::ErrorOf([&] { result = AfterSwap(state, kCScore, m, 1, 2, 1, 2); }),
+              c.error);
     if (c.error == 0) {
       EXPECT_EQ(result, c.start + 1);
     }
@@ -226,7 +229,8 @@ TEST(Statistic, FromScratchTablesMatchTheReferenceOverShapes) {
     SCOPED_TRACE(shape.name);
     const std::int32_t n = shape.n;
     const std::int32_t c = shape.c;
-    const PresenceAbsenceMatrix m = reference::RandomMatrix(shape.rows, shape.cols, shape.fill, n + c);
+    const PresenceAbsenceMatrix m =
+        reference::RandomMatrix(shape.rows, shape.cols, shape.fill, n + c);
     const PresenceAbsenceMatrix part = FirstPart(m, n, c);
     for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations})
       EXPECT_EQ(Statistic(state, code, m, n, c, kFromScratch, 0, 0, 0, 0),
@@ -581,7 +585,8 @@ TEST(Statistic, BitSetUpdatesAgreeAcrossWordAndLaneBoundaries) {
       });
       std::int32_t value = 0;
       ASSERT_EQ(reference::ErrorOf([&] {
-                  value = detail::UpdateAfterFlip(bitwise, c.code, m, bits, c.n, c.c, r1, r2, c1, c2);
+                  value =
+                      detail::UpdateAfterFlip(bitwise, c.code, m, bits, c.n, c.c, r1, r2, c1, c2);
                 }),
                 error)
           << "flip " << flips;
@@ -696,15 +701,71 @@ TEST(Statistic, RangeErrors) {
     SCOPED_TRACE(testing::Message() << c.name << ", code " << int{c.code});
     StatisticState state;
     if (c.withTables) FromScratch(state, c.code, m);
-    EXPECT_EQ(
-        reference::ErrorOf([&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
-        kErrSubscriptOutOfRange);
+    EXPECT_EQ(reference::ErrorOf(
+                  [&] { Statistic(state, c.code, m, c.n, c.c, c.mode, c.r1, c.r2, c.c1, c.c2); }),
+              kErrSubscriptOutOfRange);
   }
   for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
     SCOPED_TRACE(testing::Message() << "tables of a smaller matrix, code " << int{code});
     StatisticState state;
     FromScratch(state, code, small);
-    EXPECT_EQ(reference::ErrorOf([&] { AfterSwap(state, code, m, 1, 3, 1, 3); }), kErrSubscriptOutOfRange);
+    EXPECT_EQ(reference::ErrorOf([&] { AfterSwap(state, code, m, 1, 3, 1, 3); }),
+              kErrSubscriptOutOfRange);
+  }
+}
+
+// A computation from scratch lets window events run between slices of its
+// work: on a sparse matrix of 1500 x 1500 (its C-Score stays within 32 bits)
+// the pair counts alone (n^2 / 2 pairs of 24 words) make some 27 slices. Counted, not timed: at
+// least one call for every two slices' worth. A Cancel ends it with the cancel error wherever it
+// falls, and the next computation from scratch is whole again.
+TEST(Statistic, FromScratchYieldsBetweenSlicesAndEndsOnCancel) {
+  constexpr std::int32_t kSize = 1500;
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(kSize, kSize, 0.02, 11);
+  const std::int64_t pairWords = std::int64_t{kSize} * kSize / 2 * ((kSize + 63) / 64);
+  for (std::uint8_t code : {kCScore, kCheckerboards, kCombinations}) {
+    SCOPED_TRACE(testing::Message() << "code " << int{code});
+    StatisticState plain;
+    const std::int32_t expected = FromScratch(plain, code, m);
+
+    StatisticState state;
+    test::CountingProgress counting;
+    EXPECT_EQ(Statistic(state, code, m, kSize, kSize, kFromScratch, 0, 0, 0, 0, &counting),
+              expected);
+    EXPECT_GE(counting.Yields, pairWords / kCellSlice / 2);
+
+    for (int endAt : {1, counting.Yields / 2, counting.Yields}) {
+      SCOPED_TRACE(testing::Message() << "ended at call " << endAt);
+      test::CountingProgress ending(endAt);
+      EXPECT_EQ(reference::ErrorOf([&] {
+                  Statistic(state, code, m, kSize, kSize, kFromScratch, 0, 0, 0, 0, &ending);
+                }),
+                kErrCancel);
+      EXPECT_EQ(FromScratch(state, code, m), expected);
+    }
+    EXPECT_EQ(state.CScore.SharedSites, plain.CScore.SharedSites);
+    EXPECT_EQ(state.CScore.PairTotals, plain.CScore.PairTotals);
+    EXPECT_EQ(state.Checkerboards.SharedSites, plain.Checkerboards.SharedSites);
+    EXPECT_EQ(state.Combinations.ColumnDistances, plain.Combinations.ColumnDistances);
+  }
+}
+
+// The chain's bit sets are made slice by slice too, in either layout, and
+// equal those made in one go.
+TEST(Statistic, BitSetsYieldBetweenSlicesAndEndOnCancel) {
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(1500, 1400, 0.3, 12);
+  for (auto layout : {detail::MatrixBits::Layout::kByColumn, detail::MatrixBits::Layout::kByRow}) {
+    SCOPED_TRACE(layout == detail::MatrixBits::Layout::kByColumn ? "by column" : "by row");
+    const detail::MatrixBits plain(m, layout);
+    test::CountingProgress counting;
+    const detail::MatrixBits sliced(m, layout, &counting);
+    EXPECT_GE(counting.Yields, 1);
+    const std::int32_t sets = layout == detail::MatrixBits::Layout::kByColumn ? 1400 : 1500;
+    for (std::int32_t set = 1; set <= sets; ++set)
+      ASSERT_TRUE(std::equal(plain.Set(set), plain.Set(set) + plain.Words(), sliced.Set(set)))
+          << "set " << set;
+    test::CountingProgress ending(1);
+    EXPECT_EQ(reference::ErrorOf([&] { detail::MatrixBits bits(m, layout, &ending); }), kErrCancel);
   }
 }
 
@@ -725,7 +786,8 @@ TEST(Statistic, FailedAllocationRaisesOutOfMemory) {
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
   StatisticState state;
   const std::int64_t cScore = reference::ErrorOf([&] { FromScratch(state, kCScore, m); });
-  const std::int64_t checkerboards = reference::ErrorOf([&] { FromScratch(state, kCheckerboards, m); });
+  const std::int64_t checkerboards =
+      reference::ErrorOf([&] { FromScratch(state, kCheckerboards, m); });
   setrlimit(RLIMIT_AS, &old);
   EXPECT_EQ(cScore, kErrOutOfMemory);
   EXPECT_EQ(checkerboards, kErrOutOfMemory);
