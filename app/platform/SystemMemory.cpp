@@ -7,6 +7,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 namespace veltu {
@@ -37,6 +38,13 @@ std::optional<std::string_view> LineValue(std::string_view text, std::string_vie
   return std::nullopt;
 }
 
+// The folder of a group's path below a mount folder; the root group's is the
+// mount folder itself, so that walking up from it ends at once.
+std::string GroupFolder(std::string_view root, std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return std::string(root) + std::string(path);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> MeminfoBytes(std::string_view meminfo, std::string_view key) {
@@ -44,6 +52,9 @@ std::optional<std::uint64_t> MeminfoBytes(std::string_view meminfo, std::string_
   if (!value) return std::nullopt;
   const auto kilobytes = ParseNumber(*value);
   if (!kilobytes) return std::nullopt;
+  // A count too large for bytes is as good as no limit, not a wrapped one.
+  if (*kilobytes > std::numeric_limits<std::uint64_t>::max() / 1024)
+    return std::numeric_limits<std::uint64_t>::max();
   return *kilobytes * 1024;
 }
 
@@ -77,7 +88,7 @@ std::string ControlGroupFolder(std::string_view cgroups, std::string_view unifie
     const std::string_view controllers = line.substr(first + 1, second - first - 1);
     const std::string_view path = line.substr(second + 1);
     if (line.substr(0, first) == "0" && controllers.empty()) {
-      v2 = std::string(unifiedRoot) + std::string(path);
+      v2 = GroupFolder(unifiedRoot, path);
       continue;
     }
     // Version 1 lists its controllers with commas: "4:memory:/x", "5:cpu,memory:/x".
@@ -86,7 +97,7 @@ std::string ControlGroupFolder(std::string_view cgroups, std::string_view unifie
       const std::size_t comma = rest.find(',');
       if (rest.substr(0, comma) == "memory") {
         unified = false;
-        return std::string(memoryRoot) + std::string(path);
+        return GroupFolder(memoryRoot, path);
       }
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);

@@ -19,7 +19,8 @@ class SystemMemoryInfo : public MemoryInfo {
 
 namespace detail {
 
-// The value of a "Key: number kB" line of /proc/meminfo, in bytes.
+// The value of a "Key: number kB" line of /proc/meminfo, in bytes; UINT64_MAX
+// when there are more bytes than 64 bits count.
 std::optional<std::uint64_t> MeminfoBytes(std::string_view meminfo, std::string_view key);
 
 // The value of a "key number" line of a control group's memory.stat.
@@ -30,9 +31,11 @@ std::optional<std::uint64_t> StatValue(std::string_view stat, std::string_view k
 std::optional<std::uint64_t> GroupRoom(std::string_view limit, std::string_view usage,
                                        std::uint64_t reclaimable);
 
-// The folders of the memory control groups of /proc/self/cgroup's text,
-// innermost first, below the given mount folders: the unified hierarchy's
-// ("0::/path") and the version 1 memory controller's ("n:...memory...:/path").
+// The folder of the process's memory control group, from /proc/self/cgroup's
+// text, below the given mount folders: the version 1 memory controller's
+// ("n:...memory...:/path"), which unified then says false, else the unified
+// hierarchy's ("0::/path"). The groups above it are its parent folders; the
+// root group's folder is the mount folder. Empty when neither is listed.
 std::string ControlGroupFolder(std::string_view cgroups, std::string_view unifiedRoot,
                                std::string_view memoryRoot, bool& unified);
 
