@@ -43,12 +43,25 @@ struct MatrixTextFile {
 MatrixTextFile ParseMatrixText(QStringView text);
 
 // Reads the bytes of a matrix file: as UTF-16 when they open with its byte
-// order mark (little or big endian); else in the system's encoding, UTF-8,
+// order mark (little or big endian); else as UTF-8, the system's encoding,
 // when they are valid in it or open with its byte order mark; else as
 // Windows-1252, the code page that files written on other desktops most often
 // use, one character a byte (its five unassigned bytes 0x81, 0x8D, 0x8F, 0x90
 // and 0x9D as the characters of the same values).
 MatrixTextFile ParseMatrixBytes(const QByteArray& bytes);
+
+// The bytes a matrix file is read in at a time.
+constexpr qsizetype kMatrixFileChunk = qsizetype{1} << 16;
+
+// Reads a matrix file, as ParseMatrixBytes reads its bytes, from the start of
+// a device that can seek (a file or a buffer), chunkBytes at a time. The file
+// is never held whole: it is read once to choose its encoding (unless it opens
+// with a byte order mark), once to count its lines and cells, and once more to
+// store them, line by line. Before anything is stored, a file whose reading
+// buffers and cells would need more than memoryAtHand bytes is refused (Problem
+// says how much it needs), and so is a line too long for the buffers.
+MatrixTextFile ReadMatrixFile(QIODevice& in, std::uint64_t memoryAtHand = UINT64_MAX,
+                              qsizetype chunkBytes = kMatrixFileChunk);
 
 // Writes a matrix file holding rows 0 to rows and columns 0 to cols of cells
 // to out, as MatrixFileBytes gives it. False when a write fails; what was

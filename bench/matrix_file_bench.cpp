@@ -9,6 +9,7 @@
 // the open is timed. Run it alone to see the open's peak memory:
 //   VELTU_OPEN_SIZE=32767 /usr/bin/time -v build/bench/matrix_file_bench --benchmark_filter=Open
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -131,6 +132,22 @@ double PeakResidentMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM") in megabytes. Writing 5 to
+// /proc/self/clear_refs starts VmHWM, the peak, again from the present size.
+double StatusMegabytes(const char* key) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(QByteArray(key) + ':'))
+      return line.mid(line.indexOf(':') + 1).trimmed().split(' ').front().toDouble() / 1024.0;
+  return 0;
+}
+
+void RestartPeak() {
+  QFile clearRefs("/proc/self/clear_refs");
+  if (clearRefs.open(QIODevice::WriteOnly)) clearRefs.write("5");
+}
+
 void BM_OpenSavedMatrixInTheWindow(benchmark::State& state, std::int32_t size, bool ones) {
   const char* tmp = std::getenv("TMPDIR");
   QuietPlatform platform;
@@ -164,12 +181,19 @@ void BM_OpenSavedMatrixInTheWindow(benchmark::State& state, std::int32_t size, b
     veltu::ProgramState programState;
     veltu::frmMain main(programState, platform.Get());
     main.Form_Load();
+    // The saving window's memory goes back to the system, so that what the
+    // open takes shows.
+    malloc_trim(0);
+    RestartPeak();
+    const double residentBefore = StatusMegabytes("VmRSS");
     QElapsedTimer timer;
     timer.start();
     main.mnuFileOpen_Click();
     const double seconds = timer.elapsed() / 1000.0;
     state.SetIterationTime(seconds);
-    std::printf("Opened in %.1f s; peak resident size %.0f MB\n", seconds, PeakResidentMegabytes());
+    std::printf("Opened in %.1f s; resident size %.0f MB before, at most %.0f MB during the open; "
+                "peak resident size of the process %.0f MB\n",
+                seconds, residentBefore, StatusMegabytes("VmHWM"), PeakResidentMegabytes());
     const bool same = platform.Messages.isEmpty() && main.grd1->Rows() == size &&
                       main.grd1->Cols() == size && MapOf(main.grd1->GetMatrix()) == saved;
     std::printf("The grid reads back as saved: %s\n", same ? "yes" : "NO");

@@ -1,5 +1,7 @@
 #include "MatrixFile_Procedures.h"
 
+#include <QBuffer>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -400,6 +402,124 @@ TEST(ParseMatrixBytes, ReadsEachEncoding) {
     const MatrixTextFile file = ParseMatrixBytes(c.Bytes);
     ASSERT_TRUE(file.Problem.isEmpty()) << file.Problem.toStdString();
     EXPECT_EQ(CellsOf(file.Cells), c.Cells);
+  }
+}
+
+// The text of a whole file decoded at once, by the rules the reader keeps:
+// the yardstick for reading it a chunk at a time.
+QString WholeText(const QByteArray& bytes) {
+  using Flag = QStringDecoder::Flag;
+  if (bytes.startsWith("\xFF\xFE"))
+    return QStringDecoder(QStringDecoder::Utf16LE, Flag::Stateless).decode(bytes);
+  if (bytes.startsWith("\xFE\xFF"))
+    return QStringDecoder(QStringDecoder::Utf16BE, Flag::Stateless).decode(bytes);
+  QStringDecoder utf8(QStringDecoder::Utf8, Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  if (!utf8.hasError() || bytes.startsWith("\xEF\xBB\xBF")) return text;
+  static constexpr char16_t kC1[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  QString windows1252;
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    windows1252 += QChar(byte >= 0x80 && byte < 0xA0 ? kC1[byte - 0x80] : char16_t{byte});
+  }
+  return windows1252;
+}
+
+MatrixTextFile ReadInChunks(const QByteArray& bytes, qsizetype chunkBytes,
+                            std::uint64_t memoryAtHand = UINT64_MAX) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return ReadMatrixFile(buffer, memoryAtHand, chunkBytes);
+}
+
+void ExpectSameFile(const MatrixTextFile& read, const MatrixTextFile& whole) {
+  EXPECT_EQ(read.Problem.toStdString(), whole.Problem.toStdString());
+  EXPECT_EQ(read.Rows, whole.Rows);
+  EXPECT_EQ(read.Cols, whole.Cols);
+  EXPECT_EQ(CellsOf(read.Cells), CellsOf(whole.Cells));
+}
+
+// Every chunk size cuts the file somewhere else: between the CR and the LF of
+// a line end, inside a UTF-8 sequence, between the two halves of a UTF-16
+// surrogate pair, or before the one byte that makes a file Windows-1252.
+TEST(ReadMatrixFile, ReadsAsTheWholeTextAtEveryChunkSize) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // a surrogate pair in UTF-16
+  const QString names = "Espèce Étang €uro " + emoji + "\r\nSp1 1 0 1\r\nSp2 0 1 1\r\n\r\n";
+  const QString tabNames = "Espèce\tÉtang\t" + emoji + "\r\nSp1\t1\t0\r\nSp2\t0\t1\r\n";
+  struct Case {
+    const char* Name;
+    QByteArray Bytes;
+    // One cell that shows the point, read whole.
+    std::int32_t Row;
+    std::int32_t Col;
+    QString Text;
+  };
+  const Case cases[] = {
+      {"CR LF line ends", "Species A B\r\nSp1 1 0\r\nSp2 0 1\r\n\r\n", 2, 2, "1"},
+      {"CR line ends", "Species A B\rSp1 1 0\rSp2 0 1\r\r", 2, 0, "Sp2"},
+      {"LF then CR, an empty line between", "Species A B\nSp1 1 0\n\rSp2 0 1\n", 2, 0, "0"},
+      {"UTF-8 of two, three and four bytes", names.toUtf8(), 0, 3, emoji},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + names.toUtf8(), 0, 0, "Espèce"},
+      {"a zero-width no-break space after the first line",
+       "Species A B\r\n\xEF\xBB\xBFSp1 1 0\r\nSp2 0 1\r\n", 1, 0, QStringLiteral("\uFEFFSp1")},
+      {"valid UTF-8 until the last byte, so Windows-1252 throughout",
+       "Esp\xC3\xA8"
+       "ce A B\r\nSp1 1 0\r\nSp2 0 Caf\xE9",
+       0, 0, QStringLiteral("Esp\u00C3\u00A8ce")},
+      {"UTF-8 byte order mark with a sequence cut short at the end",
+       "\xEF\xBB\xBFSpecies A B\r\nSp1 1 0\r\nSp2 0 1\xE2\x82", 2, 2,
+       QStringLiteral("1\uFFFD\uFFFD")},
+      {"UTF-16 little endian", Utf16Bytes(tabNames, false), 0, 2, emoji},
+      {"UTF-16 big endian", Utf16Bytes(tabNames, true), 0, 2, emoji},
+      {"UTF-16 with an odd byte at the end", Utf16Bytes("S\tA\tB\r\nSp1\t1\t0", false) + "x", 1, 2,
+       QStringLiteral("0\uFFFD")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const MatrixTextFile whole = ParseMatrixText(WholeText(c.Bytes));
+    ASSERT_TRUE(whole.Problem.isEmpty()) << whole.Problem.toStdString();
+    EXPECT_EQ(whole.Cells.sValue(c.Row, c.Col), c.Text);
+    ExpectSameFile(ParseMatrixBytes(c.Bytes), whole);
+    for (qsizetype chunk = 1; chunk <= c.Bytes.size() + 1; ++chunk) {
+      SCOPED_TRACE(chunk);
+      ExpectSameFile(ReadInChunks(c.Bytes, chunk), whole);
+    }
+  }
+}
+
+// Random files, in every encoding and mostly malformed, read in random
+// chunks as their whole text reads.
+TEST(ReadMatrixFile, RandomFilesReadInChunksAsTheirWholeText) {
+  std::mt19937 random(20241213);
+  const char bytes8[] = {'0',    '1',    ' ',    ',',    '\t',   '\n',   '\r',   'a',
+                         '\xC3', '\xA9', '\xE2', '\x82', '\xAC', '\xF0', '\x9F', '\x98',
+                         '\xEF', '\xBB', '\xBF', '\xFF', '\xC0', '\x80', '\xED', '\xA0'};
+  const char16_t units[] = {u'0', u'1', u' ',   u'\t',  u'\n', u'\r',
+                            u'a', 0xE9, 0xD83D, 0xDE00, 0xFEFF};
+  for (int n = 0; n < 3000; ++n) {
+    QByteArray bytes;
+    const int size = static_cast<int>(random() % 60);
+    switch (n % 4) {
+      case 0:
+        bytes = "\xEF\xBB\xBF";
+        [[fallthrough]];
+      case 1:
+        for (int i = 0; i < size; ++i) bytes += bytes8[random() % sizeof(bytes8)];
+        break;
+      default: {
+        QString text;
+        for (int i = 0; i < size; ++i) text += QChar(units[random() % std::size(units)]);
+        bytes = Utf16Bytes(text, n % 4 == 3);
+        if (random() % 3 == 0) bytes += 'x';
+      }
+    }
+    const qsizetype chunk = 1 + static_cast<qsizetype>(random() % 8);
+    SCOPED_TRACE(bytes.toHex().toStdString() + " in chunks of " + std::to_string(chunk));
+    ExpectSameFile(ReadInChunks(bytes, chunk), ParseMatrixText(WholeText(bytes)));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -614,6 +615,69 @@ TEST_F(MatrixFileWindowTest, RandomFilesNeverBreakTheWindow) {
       EXPECT_EQ(Snapshot(), before);
     }
   }
+}
+
+// A file is weighed by the cells and the reading it needs, not by its length:
+// a file of zeros larger than the memory at hand opens, since a 0 is not
+// stored, while a file of ones, or one whose line outgrows the memory, is
+// refused before it is stored, and the window stays as it was.
+TEST_F(MatrixFileWindowTest, FilesThatDoNotFitTheMemoryAtHandAreRefused) {
+  auto squareFile = [](std::int32_t size, char cell) {
+    QByteArray bytes = "Species";
+    for (std::int32_t j = 1; j <= size; ++j) bytes += " Site" + QByteArray::number(j);
+    bytes += "\r\n";
+    QByteArray cells;
+    for (std::int32_t j = 1; j <= size; ++j) cells += QByteArray(" ") + cell;
+    for (std::int32_t i = 1; i <= size; ++i) bytes += "Sp" + QByteArray::number(i) + cells + "\r\n";
+    return bytes + "\r\n";
+  };
+  constexpr std::uint64_t kAtHand = 2 << 20;
+  const QByteArray zeros = squareFile(1500, '0');
+  const QByteArray ones = squareFile(1100, '1');
+  QByteArray longLine = "Species";
+  while (longLine.size() <= static_cast<qsizetype>(kAtHand)) longLine += " a";
+  longLine += "\r\nSp1 1\r\n";
+  for (const qsizetype size : {zeros.size(), ones.size(), longLine.size()})
+    ASSERT_GT(static_cast<std::uint64_t>(size), kAtHand);
+
+  Open(WriteFile("Before.txt", "Species A B C\nSp1 1 0 1\nSp2 0 1 1\n"));
+  ASSERT_TRUE(fake.Messages.Calls.empty());
+  const WindowState before = Snapshot();
+  fake.Memory.Bytes = kAtHand;
+  const QRegularExpression refusal(
+      R"(^Error 07: Error opening file\. Opening it needs about (\d+) MB of memory, more than )"
+      R"(the 2 MB at hand\.$)");
+  struct Case {
+    const char* Name;
+    QString Path;
+  };
+  const Case cases[] = {{"ones", WriteFile("Ones.txt", ones)},
+                        {"a long line", WriteFile("Long.txt", longLine)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fake.Messages.Calls.clear();
+    Open(c.Path);
+    ASSERT_EQ(fake.Messages.Calls.size(), 1u);
+    const QRegularExpressionMatch match = refusal.match(fake.Messages.Calls[0].Text);
+    ASSERT_TRUE(match.hasMatch()) << fake.Messages.Calls[0].Text.toStdString();
+    EXPECT_GT(match.captured(1).toInt(), 2);
+    EXPECT_EQ(fake.Messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(Snapshot(), before);
+  }
+
+  fake.Messages.Calls.clear();
+  Open(WriteFile("Zeros.txt", zeros));
+  EXPECT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Zeros [1500x1500]");
+  EXPECT_EQ(main->grd1->GetText(1500, 1500), "0");
+  EXPECT_EQ(main->grd1->GetText(1500, 0), "Sp1500");
+
+  // With the memory to hold them, the ones open too.
+  fake.Memory.Bytes = MemoryInfo::kUnknown;
+  Open(PathOf("Ones.txt"));
+  EXPECT_TRUE(fake.Messages.Calls.empty()) << fake.Messages.Texts().join("; ").toStdString();
+  EXPECT_EQ(main->lbl1->text(), "Presence-Absence Matrix: Ones [1100x1100]");
+  EXPECT_EQ(main->grd1->GetText(1100, 1100), "1");
 }
 
 TEST_F(MatrixFileWindowTest, OpensALargeMatrix) {
