@@ -2,6 +2,8 @@
 
 #include "PresenceAbsenceMatrix.h"
 #include "VeltuError.h"
+#include "counting_progress.h"
+#include "statistic_reference.h"
 
 namespace veltu {
 namespace {
@@ -40,6 +42,20 @@ TEST(PresenceAbsenceMatrix, RowAndColumnSums) {
   m.Set(2, 3, 1);
   EXPECT_EQ(RowSumsOf(m), (RowSums{2, 1}));
   EXPECT_EQ(ColSumsOf(m), (ColSums{1, 0, 2}));
+}
+
+// The totals of a matrix of 1500 x 1500 are walked in slices, giving what
+// one pass gives, and a Cancel ends the walk with the cancel error.
+TEST(PresenceAbsenceMatrix, SumsYieldBetweenSlicesAndEndOnCancel) {
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(1500, 1500, 0.3, 3);
+  test::CountingProgress counting;
+  EXPECT_EQ(RowSumsOf(m, &counting), RowSumsOf(m));
+  EXPECT_EQ(ColSumsOf(m, &counting), ColSumsOf(m));
+  EXPECT_GE(counting.Yields, 2);
+  test::CountingProgress ending(1);
+  EXPECT_EQ(reference::ErrorOf([&] { RowSumsOf(m, &ending); }), kErrCancel);
+  test::CountingProgress endingColumns(1);
+  EXPECT_EQ(reference::ErrorOf([&] { ColSumsOf(m, &endingColumns); }), kErrCancel);
 }
 
 }  // namespace

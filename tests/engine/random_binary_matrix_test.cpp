@@ -10,6 +10,7 @@
 #include "RandomBinaryMatrix_Function.h"
 #include "UniformGenerator.h"
 #include "VeltuError.h"
+#include "counting_progress.h"
 #include "run_reference.h"
 #include "statistic_reference.h"
 
@@ -258,6 +259,28 @@ TEST(RandomBinaryMatrix, CellsWidenedPartWayGiveTheSameMatrix) {
   }
   EXPECT_TRUE(widenedInPlacement) << "no case widens its cells while they are placed";
   EXPECT_TRUE(widenedInReduction) << "no case widens its cells while they are reduced";
+}
+
+// A large working matrix is taken over, and its sums made, in slices; a
+// Cancel ends either with the cancel error.
+TEST(RandomBinaryMatrix, LargeWorkingCellsYieldBetweenSlices) {
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(1500, 1500, 0.3, 9);
+  IntegerMatrix cells(1500, 1500);
+  for (std::int32_t i = 1; i <= 1500; ++i)
+    for (std::int32_t k = 1; k <= 1500; ++k) cells(i, k) = m(i, k);
+  test::CountingProgress counting;
+  detail::WorkingCells working(IntegerMatrix(cells), &counting);
+  EXPECT_FALSE(working.Wide());
+  EXPECT_GE(counting.Yields, 2);
+  UniformGenerator g = Seeded(1);
+  const UniformGenerator before = g;
+  detail::ReduceWorkingCells(g, working, &counting);  // 0/1 already: nothing drawn
+  EXPECT_EQ(DrawsBetween(before, g, 0), 0);
+  EXPECT_EQ(working.TakeWide(&counting), cells);
+
+  test::CountingProgress ending(1);
+  EXPECT_EQ(reference::ErrorOf([&] { detail::WorkingCells taken(IntegerMatrix(cells), &ending); }),
+            kErrCancel);
 }
 
 // Records where the stream stands at each yield, and asks to end the Run at
