@@ -1,8 +1,9 @@
 // Measures a Run as its user meets it, one figure per process:
 //   run_probe gaps SPECIES SITES CODE
-//     EstimatePValue on a field-like matrix (uneven_matrix.h) with a progress
-//     display that records the time between two of the engine's calls to it;
-//     prints the longest gap and the whole time.
+//     EstimatePValue on a matrix with one presence per species, each at a
+//     site of its own (see PermutationMatrix), with a progress display that
+//     records the time between two of the engine's calls to it; prints the
+//     longest gap and the whole time.
 //   run_probe run SPECIES SITES CODE MATRICES [ITERATIONS [STOP]]
 //     A whole Run on an all-0 matrix, "No Interactions Between Species", as the
 //     program makes it; STOP > 0 ends it (Cancel) at that simulated matrix.
@@ -10,17 +11,20 @@
 // Run it on a quiet core, e.g.  taskset -c 3 build/bench/run_probe gaps 12000 12000 2
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Kernel_Procedures.h"
 #include "ProgramState.h"
 #include "VeltuError.h"
 #include "run_support.h"
-#include "uneven_matrix.h"
 
 namespace {
 
@@ -61,6 +65,19 @@ class GapRecorder : public RunProgress {
   std::int64_t mCalls = 0;
 };
 
+// Species i at the site given by a random permutation, the same on every
+// run: its start matrices need no reduction, so a test of it is mostly its
+// statistics from scratch, and even its C-Score stays within 32 bits.
+PresenceAbsenceMatrix PermutationMatrix(std::int32_t species, std::int32_t sites) {
+  std::vector<std::int32_t> site(static_cast<std::size_t>(sites));
+  std::iota(site.begin(), site.end(), 1);
+  std::shuffle(site.begin(), site.end(), std::mt19937(20261213u));
+  PresenceAbsenceMatrix m(species, sites);
+  for (std::int32_t i = 1; i <= std::min(species, sites); ++i)
+    m(i, site[static_cast<std::size_t>(i - 1)]) = 1;
+  return m;
+}
+
 double PeakResidentGB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -94,17 +111,22 @@ int main(int argc, char** argv) {
   auto seconds = [&] { return std::chrono::duration<double>(Steady::now() - start).count(); };
   try {
     if (mode == "gaps") {
-      const PresenceAbsenceMatrix observed = bench::UnevenMatrix(species, sites);
+      const PresenceAbsenceMatrix observed = PermutationMatrix(species, sites);
       state.Generator.Reset(-100);
       state.Generator.Reseed(1);
       GapRecorder progress(s, 0);
       const auto t0 = Steady::now();
-      const PValueSummary summary = EstimatePValue(state, observed, progress);
+      std::string outcome;
+      try {
+        const PValueSummary summary = EstimatePValue(state, observed, progress);
+        outcome = "p " + std::to_string(summary[0]);
+      } catch (const VeltuError& e) {
+        outcome = "error " + std::to_string(e.Number());
+      }
       const double took = std::chrono::duration<double>(Steady::now() - t0).count();
-      std::printf(
-          "EstimatePValue %dx%d code %d: p %.4f, longest gap %.3f s over %lld calls, %.1f s\n",
-          species, sites, code, summary[0], progress.LongestGap(),
-          static_cast<long long>(progress.Calls()), took);
+      std::printf("EstimatePValue %dx%d code %d: %s, longest gap %.3f s over %lld calls, %.1f s\n",
+                  species, sites, code, outcome.c_str(), progress.LongestGap(),
+                  static_cast<long long>(progress.Calls()), took);
       return 0;
     }
     if (mode != "run" || argc < 6) return Usage();
