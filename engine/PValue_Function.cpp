@@ -143,6 +143,8 @@ class SwapChain {
         mAhead(generator),
         mCells(&matrix(1, 1)),
         mStride(static_cast<std::size_t>(matrix.Cols())),
+        mFlipsPerSlice(std::max<std::int64_t>(
+            1, kCellSlice / (code == kCombinations ? matrix.Cols() : matrix.Rows()))),
         mAt{generator.State(), startStatistic} {
     Count(mAt, 1);
   }
@@ -160,7 +162,7 @@ class SwapChain {
     }
     StepBatch batch{};
     detail::ForEachSlice(
-        steps, kWorkSlice, [&](std::int32_t slice) { MakeSteps(slice, batch); },
+        steps, kWorkSlice, [&](std::int32_t slice) { return MakeSteps(slice, batch); },
         [&] {
           mGenerator.SetState(mAt.State);
           YieldBetweenSlices(progress);
@@ -182,40 +184,49 @@ class SwapChain {
     std::int32_t AtTarget = 0;
   };
 
-  // One slice of steps. The position and the batch are locals meanwhile, out
-  // of reach of the flips' byte stores and of the kernels, which could
-  // otherwise be taken to change them.
-  void MakeSteps(std::int32_t steps, StepBatch& batch) {
+  // One slice of at most `steps` steps; returns the steps made. A flip's
+  // update walks a table row of the species (the sites for the number of
+  // combinations) and writes the mirrored entries, each in a row of its own,
+  // so on a large matrix a slice ends, at the end of a batch, once its flips
+  // have walked about kCellSlice entries. The position and the batch are
+  // locals meanwhile, out of reach of the flips' byte stores and of the
+  // kernels, which could otherwise be taken to change them.
+  std::int32_t MakeSteps(std::int32_t steps, StepBatch& batch) {
     Position at = mAt;
-    while (steps > 0) {
-      DrawBatch(mAhead, at.State, mCells, mRows, mCols, std::min(steps, kStepBatch), batch);
+    std::int32_t made = 0;
+    std::int64_t flipsLeft = mFlipsPerSlice;
+    while (made < steps && flipsLeft > 0) {
+      DrawBatch(mAhead, at.State, mCells, mRows, mCols, std::min(steps - made, kStepBatch), batch);
       if (batch.steps == 0) {
-        MakeLoneStep(at);
-        --steps;
+        flipsLeft -= MakeLoneStep(at) ? 1 : 0;
+        ++made;
       } else {
-        MakeBatch(batch, at);
-        steps -= batch.steps;
+        flipsLeft -= MakeBatch(batch, at);
+        made += batch.steps;
       }
     }
     mAt = at;
+    return made;
   }
 
   // A step whose redraws outrun a batch's draws, drawn a number at a time by
-  // DrawSwapCells.
-  void MakeLoneStep(Position& at) {
+  // DrawSwapCells; true when it flipped.
+  bool MakeLoneStep(Position& at) {
     mGenerator.SetState(at.State);
     const detail::SwapCells step = detail::DrawSwapCells(mGenerator, mRows, mCols);
-    if (detail::FlipIfCheckerboard(mMatrix, step))
-      at.Statistic = UpdateAfterFlip(step.r1, step.r2, step.c1, step.c2);
+    const bool flipped = detail::FlipIfCheckerboard(mMatrix, step);
+    if (flipped) at.Statistic = UpdateAfterFlip(step.r1, step.r2, step.c1, step.c2);
     Count(at, 1);
     at.State = mGenerator.State();
+    return flipped;
   }
 
   // The batch's steps in order: those that flip, as `flipping` has them at
-  // the moment, are made; every step is counted.
-  void MakeBatch(const StepBatch& b, Position& at) {
+  // the moment, are made; every step is counted. Returns the flips made.
+  int MakeBatch(const StepBatch& b, Position& at) {
     std::uint32_t flipping = b.flipping;
     int stepsCounted = 0;
+    int flips = 0;
     while (flipping != 0) {
       const int j = __builtin_ctz(flipping);
       Count(at, j - stepsCounted);
@@ -225,6 +236,7 @@ class SwapChain {
       const std::uint32_t c1 = b.c1[j];
       const std::uint32_t c2 = b.c2[j];
       FlipCells(r1, r2, c1, c2);
+      ++flips;
       mGenerator.SetState(mAhead.From(at.State, b.drawsAfter[j]));
       at.Statistic =
           UpdateAfterFlip(static_cast<std::int32_t>(r1) + 1, static_cast<std::int32_t>(r2) + 1,
@@ -240,6 +252,7 @@ class SwapChain {
     }
     Count(at, b.steps - stepsCounted);
     at.State = mAhead.From(at.State, b.drawsAfter[b.steps - 1]);
+    return flips;
   }
 
   // The bits of a batch of `steps` steps that stand after step j.
@@ -283,6 +296,7 @@ class SwapChain {
   const StepsAhead mAhead;
   std::uint8_t* const mCells;
   const std::size_t mStride;
+  const std::int64_t mFlipsPerSlice;
   std::optional<detail::MatrixBits> mBits;
   Position mAt;
 };

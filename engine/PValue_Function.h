@@ -36,14 +36,14 @@ bool HoldsNoCheckerboard(const PresenceAbsenceMatrix& m, RunProgress* progress =
 namespace detail {
 
 // Calls body(n) for consecutive slices of at most sliceSize steps, `steps` in
-// all, and between() between two slices. Counted in 64 bits, so that the
-// largest 32-bit number of iterations ends like any other.
+// all, and between() between two slices. body returns the steps it made: n,
+// or fewer (but one at least) when it ends its slice early. Counted in 64
+// bits, so that the largest 32-bit number of iterations ends like any other.
 template <typename Body, typename Between>
 void ForEachSlice(std::int64_t steps, std::int32_t sliceSize, Body&& body, Between&& between) {
   while (steps > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(steps, sliceSize));
-    body(n);
-    steps -= n;
+    steps -= body(n);
     if (steps > 0) between();
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -396,6 +397,7 @@ TEST(PValue, SlicesCoverEveryStepUpToTheLargestIterations) {
           EXPECT_LE(n, kWorkSlice);
           covered += n;
           ++slices;
+          return n;
         },
         [&] { ++between; });
     EXPECT_EQ(covered, c.steps);
@@ -444,6 +446,65 @@ TEST(PValue, ChainYieldsBetweenSlicesAndStopsOnCancel) {
   UniformGenerator naive = Seeded(4);
   NaivePValue(naive, m, 1, kWorkSlice + 1);
   EXPECT_TRUE(SameStream(cancelled, naive));
+}
+
+// On a matrix of many species each flip's update walks long table rows, so
+// the chain ends its slices after a bounded number of flips, well before
+// kWorkSlice steps: each yield then finds the stream where some step of the
+// chain left it, and the yields change no number.
+TEST(PValue, ChainOfManySpeciesYieldsAfterBoundedFlips) {
+  struct AtYields : RunProgress {
+    explicit AtYields(const UniformGenerator& g) : generator(g) {}
+    void UpdateProgress() override {}
+    std::string Tag() const override { return ""; }
+    bool KeepResponsive() override {
+      states.push_back(generator.State());
+      return false;
+    }
+    const UniformGenerator& generator;
+    std::vector<std::uint64_t> states;
+  };
+  constexpr std::int32_t kSpecies = 2200;
+  constexpr std::int32_t kSites = 4;
+  constexpr std::int32_t kIterations = 12000;
+  const PresenceAbsenceMatrix m = reference::RandomMatrix(kSpecies, kSites, 0.5, 3);
+  UniformGenerator plain = Seeded(5);
+  StatisticState s1;
+  const PValueResult expected = PValue(s1, plain, m, kCheckerboards, kIterations);
+
+  UniformGenerator g = Seeded(5);
+  StatisticState s2;
+  AtYields progress(g);
+  const PValueResult r = PValue(s2, g, m, kCheckerboards, kIterations, &progress);
+  EXPECT_EQ(r.PValue, expected.PValue);
+  EXPECT_EQ(r.Less, expected.Less);
+  EXPECT_EQ(r.Equal, expected.Equal);
+  EXPECT_TRUE(SameStream(g, plain));
+
+  // Where the stream stands after the start matrix (the statistics from
+  // scratch yield there too) and after each step: the cells a step draws do
+  // not depend on the matrix, so the steps' draws follow from the start
+  // matrix's.
+  UniformGenerator steps = Seeded(5);
+  RandomBinaryMatrix(steps, RowSumsOf(m), ColSumsOf(m), kSpecies, kSites);
+  std::vector<std::uint64_t> afterStep{steps.State()};
+  for (std::int32_t k = 1; k < kIterations; ++k) {
+    detail::DrawSwapCells(steps, kSpecies, kSites);
+    afterStep.push_back(steps.State());
+  }
+  // The yields before that, in the start matrix's reduction, are its own.
+  const auto chainStart =
+      std::find(progress.states.begin(), progress.states.end(), afterStep.front());
+  ASSERT_NE(chainStart, progress.states.end());
+  std::size_t at = 0;
+  int inTheChain = 0;
+  for (auto it = chainStart; it != progress.states.end(); ++it) {
+    const std::uint64_t state = *it;
+    while (at < afterStep.size() && afterStep[at] != state) ++at;
+    ASSERT_LT(at, afterStep.size()) << "a yield between two steps' draws";
+    inTheChain += at > 0 ? 1 : 0;
+  }
+  EXPECT_GE(inTheChain, 2) << "the chain no longer ends its slices on flips";
 }
 
 }  // namespace
