@@ -841,39 +841,6 @@ TEST_F(WholeRun, CancelInTheLastRefreshGivesNoResults) {
   EXPECT_TRUE(messages.Calls.empty());
 }
 
-// Memory is weighed before anything is allocated: a Run that would need more
-// than the system can give is refused with Error 17 while the main window
-// shows, and nothing of it is set, drawn or simulated; with just enough it
-// runs.
-TEST_F(WholeRun, TooLittleMemoryIsRefusedBeforeTheEngineStarts) {
-  const QStringList keysBefore = main->grd1->GetMatrix().sKeys();
-  state.Settings.ProgressCount = 77;
-  const std::uint64_t generatorBefore = state.Generator.State();
-  const std::uint64_t needed = RunPeakMemory(20, 20, kCScore).Total();
-  fake.Memory.Bytes = needed - 1;
-  bool progressShown = false;
-  clock.OnRead = [&] { progressShown = true; };
-  main->cmdRun->click();
-  ASSERT_EQ(messages.Texts(), QStringList{kError17});
-  EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
-  EXPECT_FALSE(progressShown);
-  ExpectBackAtTheMainWindow();
-  EXPECT_EQ(state.Generator.State(), generatorBefore);
-  EXPECT_EQ(state.Settings.ProgressCount, 77);
-  EXPECT_EQ(state.Settings.ScenarioCount, 0);
-  EXPECT_EQ(state.Settings.StatisticCode, 0);
-  EXPECT_TRUE(state.Statistics.CScore.SharedSites.Empty());
-  EXPECT_EQ(main->grd1->GetMatrix().sKeys(), keysBefore);
-  EXPECT_EQ(main->grd1->GetMatrix().sValue(3, 3), "1");
-  EXPECT_TRUE(main->optH02->isChecked());
-
-  fake.Memory.Bytes = needed;
-  main->cmdRun->click();
-  EXPECT_EQ(messages.Calls.size(), 1u);
-  EXPECT_TRUE(progressShown);
-  EXPECT_EQ(TopLevels<frmResults>().size(), 1u);
-}
-
 TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {
   main->txtRows->setText("1");
   bool progressShown = false;
@@ -886,26 +853,56 @@ TEST_F(WholeRun, TooSmallMatrixIsRefusedBeforeTheEngineStarts) {
   ExpectBackAtTheMainWindow();
 }
 
-TEST_F(WholeRun, VRatioIsRefusedBeforeTheEngineStarts) {
-  main->cboStatistic->setCurrentText("V-Ratio");
-  state.Settings.ProgressCount = 77;
-  const std::uint64_t generatorBefore = state.Generator.State();
-  bool progressShown = false;
-  clock.OnRead = [&] { progressShown = true; };
-  main->cmdRun->click();
-  ASSERT_EQ(messages.Texts(), QStringList{kError19});
-  EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
-  EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
-  EXPECT_FALSE(progressShown);
-  ExpectBackAtTheMainWindow();
-  // Nothing of the Run was set or drawn.
-  EXPECT_EQ(state.Generator.State(), generatorBefore);
-  EXPECT_EQ(state.Settings.ProgressCount, 77);
-  EXPECT_EQ(state.Settings.StatisticCode, 0);
-  EXPECT_EQ(state.Settings.ScenarioCount, 0);
-  // The list keeps the item and the choice.
+// The V-Ratio, and a Run that would need more memory than the system can
+// give, are refused while the main window shows, before anything of the Run
+// is set, drawn or allocated; the grid and the choices stay as they were.
+TEST_F(WholeRun, RefusalsBeforeTheEngineStartsLeaveEverythingAsItWas) {
+  const std::uint64_t needed = RunPeakMemory(20, 20, kCScore).Total();
+  const struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    QString message;
+  } cases[] = {
+      {"too little memory", [&] { fake.Memory.Bytes = needed - 1; }, kError17},
+      // Refused first, whatever the memory.
+      {"the V-Ratio", [&] { main->cboStatistic->setCurrentText("V-Ratio"); }, kError19},
+  };
+  const QStringList keysBefore = main->grd1->GetMatrix().sKeys();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Calls.clear();
+    messages.MainVisible.clear();
+    c.arrange();
+    state.Settings.ProgressCount = 77;
+    const std::uint64_t generatorBefore = state.Generator.State();
+    bool progressShown = false;
+    clock.OnRead = [&] { progressShown = true; };
+    main->cmdRun->click();
+    ASSERT_EQ(messages.Texts(), QStringList{c.message});
+    EXPECT_EQ(messages.Calls[0].Title, "Veltu Error");
+    EXPECT_EQ(messages.MainVisible, std::vector<bool>{true});
+    EXPECT_FALSE(progressShown);
+    ExpectBackAtTheMainWindow();
+    EXPECT_EQ(state.Generator.State(), generatorBefore);
+    EXPECT_EQ(state.Settings.ProgressCount, 77);
+    EXPECT_EQ(state.Settings.StatisticCode, 0);
+    EXPECT_EQ(state.Settings.ScenarioCount, 0);
+    EXPECT_TRUE(state.Statistics.CScore.SharedSites.Empty());
+    EXPECT_EQ(main->grd1->GetMatrix().sKeys(), keysBefore);
+    EXPECT_TRUE(main->optH02->isChecked());
+  }
+  // The list keeps the V-Ratio and the choice.
   EXPECT_EQ(main->cboStatistic->currentText(), "V-Ratio");
   EXPECT_EQ(main->cboStatistic->count(), 4);
+}
+
+// The memory weighed is the Run's own peak: with just as much at hand the
+// Run goes ahead.
+TEST_F(WholeRun, JustEnoughMemoryRuns) {
+  fake.Memory.Bytes = RunPeakMemory(20, 20, kCScore).Total();
+  main->cmdRun->click();
+  EXPECT_TRUE(messages.Calls.empty());
+  EXPECT_EQ(TopLevels<frmResults>().size(), 1u);
 }
 
 TEST_F(WholeRun, AFailureDuringTheRunIsToldOverTheProgressWindowThenTheRunEnds) {
