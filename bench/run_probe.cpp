@@ -124,9 +124,12 @@ int main(int argc, char** argv) {
         outcome = "error " + std::to_string(e.Number());
       }
       const double took = std::chrono::duration<double>(Steady::now() - t0).count();
-      std::printf("EstimatePValue %dx%d code %d: %s, longest gap %.3f s over %lld calls, %.1f s\n",
-                  species, sites, code, outcome.c_str(), progress.LongestGap(),
-                  static_cast<long long>(progress.Calls()), took);
+      std::printf(
+          "EstimatePValue %dx%d code %d: %s, longest gap %.3f s over %lld calls, %.1f s, peak "
+          "resident %.2f GB, estimate %.2f GB\n",
+          species, sites, code, outcome.c_str(), progress.LongestGap(),
+          static_cast<long long>(progress.Calls()), took, PeakResidentGB(),
+          static_cast<double>(RunPeakMemory(species, sites, code).Total()) / 1e9);
       return 0;
     }
     if (mode != "run" || argc < 6) return Usage();
@@ -146,8 +149,9 @@ int main(int argc, char** argv) {
       std::printf("run %dx%d code %d: cancelled at matrix %d, ", species, sites, code,
                   s.ProgressCount);
     }
-    std::printf("longest gap %.3f s, %.1f s, peak resident %.2f GB\n", progress.LongestGap(),
-                seconds(), PeakResidentGB());
+    std::printf("longest gap %.3f s, %.1f s, peak resident %.2f GB, estimate %.2f GB\n",
+                progress.LongestGap(), seconds(), PeakResidentGB(),
+                static_cast<double>(RunPeakMemory(species, sites, code).Total()) / 1e9);
   } catch (const VeltuError& e) {
     std::printf("error %lld after %.1f s, peak resident %.2f GB\n",
                 static_cast<long long>(e.Number()), seconds(), PeakResidentGB());
