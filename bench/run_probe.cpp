@@ -52,7 +52,13 @@ class GapRecorder : public RunProgress {
     const auto now = Steady::now();
     if (mCalls > 0) {
       const double gap = std::chrono::duration<double>(now - mLast).count();
-      if (gap > mLongest) mLongest = gap;
+      if (gap > mLongest) {
+        mLongest = gap;
+        // As it happens, for a Run ended before it is done.
+        if (gap > 0.05)
+          std::fprintf(stderr, "longest gap so far %.3f s, at matrix %d\n", gap,
+                       mSettings.ProgressCount);
+      }
     }
     mLast = now;
     ++mCalls;
