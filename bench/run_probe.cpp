@@ -79,6 +79,10 @@ PresenceAbsenceMatrix PermutationMatrix(std::int32_t species, std::int32_t sites
   std::iota(site.begin(), site.end(), 1);
   std::shuffle(site.begin(), site.end(), std::mt19937(20261213u));
   PresenceAbsenceMatrix m(species, sites);
+  // Every cell written, so that the matrix is in memory whole, as one with
+  // presences throughout would be.
+  for (std::int32_t i = 1; i <= species; ++i)
+    for (std::int32_t k = 1; k <= sites; ++k) m(i, k) = 0;
   for (std::int32_t i = 1; i <= std::min(species, sites); ++i)
     m(i, site[static_cast<std::size_t>(i - 1)]) = 1;
   return m;
