@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
@@ -10,6 +11,10 @@
 #include "CheckedMath.h"
 #include "TargetClones.h"
 #include "VeltuError.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace veltu {
 
@@ -68,19 +73,29 @@ struct BatchOffsets {
 };
 
 // Cells are tested eight passes at a time, on 16-bit lanes: 128 bits, a
-// vector register on every target.
+// vector register on every target. They are gathered as bytes (one insert
+// each from x86-64-v2 on) and widened to the lanes in one step.
 constexpr int kGroup = 8;
 static_assert(kBatch % kGroup == 0 && kBatch <= 64);
 using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::int16_t))));
+using ByteLanes = std::uint8_t __attribute__((vector_size(kGroup)));
 
-// Lane j's bit of a vector of lanes that are all ones or all zeros: each
-// step folds the upper half of the lanes onto the lower.
+// Lane j's bit of a vector of lanes that are all ones or all zeros. On x86
+// the lanes are packed to bytes and their top bits taken in one step, which
+// every target has; elsewhere each step folds the upper half of the lanes
+// onto the lower.
 [[gnu::always_inline]] inline std::uint64_t LaneBits(const CellLanes& lanes) {
+#if defined(__x86_64__)
+  __m128i v;
+  std::memcpy(&v, &lanes, sizeof v);
+  return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(v, _mm_setzero_si128())));
+#else
   CellLanes bits = lanes & CellLanes{1, 2, 4, 8, 16, 32, 64, 128};
   bits |= __builtin_shuffle(bits, CellLanes{4, 5, 6, 7, 0, 1, 2, 3});
   bits |= __builtin_shuffle(bits, CellLanes{2, 3, 0, 1, 2, 3, 0, 1});
   bits |= __builtin_shuffle(bits, CellLanes{1, 0, 1, 0, 1, 0, 1, 0});
   return static_cast<std::uint16_t>(bits[0]);
+#endif
 }
 
 // The batch's changing passes, one bit each. A pass changes cells exactly
@@ -92,13 +107,17 @@ using CellLanes = std::int16_t __attribute__((vector_size(kGroup * sizeof(std::i
                                                            const BatchOffsets& offsets) {
   std::uint64_t changing = 0;
   for (int group = 0; group < kBatch; group += kGroup) {
-    CellLanes w11, w22, w12, w21;
+    ByteLanes b11, b22, b12, b21;
     for (int j = 0; j < kGroup; ++j) {
-      w11[j] = cells[offsets.w11[group + j]];
-      w22[j] = cells[offsets.w22[group + j]];
-      w12[j] = cells[offsets.w12[group + j]];
-      w21[j] = cells[offsets.w21[group + j]];
+      b11[j] = cells[offsets.w11[group + j]];
+      b22[j] = cells[offsets.w22[group + j]];
+      b12[j] = cells[offsets.w12[group + j]];
+      b21[j] = cells[offsets.w21[group + j]];
     }
+    const CellLanes w11 = __builtin_convertvector(b11, CellLanes);
+    const CellLanes w22 = __builtin_convertvector(b22, CellLanes);
+    const CellLanes w12 = __builtin_convertvector(b12, CellLanes);
+    const CellLanes w21 = __builtin_convertvector(b21, CellLanes);
     const CellLanes d = w11 + w22 - w12 - w21;
     const CellLanes changes =
         ((w11 > 0) & (w22 > 0) & (d >= 3)) | ((w12 > 0) & (w21 > 0) & (d <= -2));

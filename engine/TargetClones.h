@@ -16,8 +16,10 @@
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(VELTU_SINGLE_TARGET)
 #define VELTU_TARGET_CLONES \
   __attribute__((flatten, target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default")))
-// For kernels whose 64-bit multiplies on vector lanes want AVX-512.
-#define VELTU_WIDE_TARGET_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+// For kernels whose 64-bit multiplies on vector lanes want AVX-512, and
+// whose byte gathers want SSE4.1's single inserts.
+#define VELTU_WIDE_TARGET_CLONES \
+  __attribute__((target_clones("arch=x86-64-v4", "avx2", "arch=x86-64-v2", "default")))
 #else
 #define VELTU_TARGET_CLONES
 #define VELTU_WIDE_TARGET_CLONES
