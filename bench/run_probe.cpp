@@ -94,6 +94,11 @@ double PeakResidentGB() {
   return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e9;
 }
 
+// The Run controller's estimate of the Run's peak, printed beside the measured one.
+double EstimatedPeakGB(std::int32_t species, std::int32_t sites, std::uint8_t code) {
+  return static_cast<double>(RunPeakMemory(species, sites, code).Total()) / 1e9;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: run_probe gaps SPECIES SITES CODE\n"
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
           "resident %.2f GB, estimate %.2f GB\n",
           species, sites, code, outcome.c_str(), progress.LongestGap(),
           static_cast<long long>(progress.Calls()), took, PeakResidentGB(),
-          static_cast<double>(RunPeakMemory(species, sites, code).Total()) / 1e9);
+          EstimatedPeakGB(species, sites, code));
       return 0;
     }
     if (mode != "run" || argc < 6) return Usage();
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
     }
     std::printf("longest gap %.3f s, %.1f s, peak resident %.2f GB, estimate %.2f GB\n",
                 progress.LongestGap(), seconds(), PeakResidentGB(),
-                static_cast<double>(RunPeakMemory(species, sites, code).Total()) / 1e9);
+                EstimatedPeakGB(species, sites, code));
   } catch (const VeltuError& e) {
     std::printf("error %lld after %.1f s, peak resident %.2f GB\n",
                 static_cast<long long>(e.Number()), seconds(), PeakResidentGB());
